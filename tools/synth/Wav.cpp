@@ -1,0 +1,50 @@
+#include "tools/synth/Wav.h"
+
+#include <cstdio>
+
+namespace synth {
+namespace {
+
+void PutU32(std::string& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void PutU16(std::string& b, uint16_t v) {
+    b.push_back(static_cast<char>(v & 0xFF));
+    b.push_back(static_cast<char>(v >> 8));
+}
+
+}  // namespace
+
+bool WriteWav(const std::string& path, const Signal& samples) {
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::string b;
+    b.reserve(44 + dataBytes);
+    b += "RIFF";
+    PutU32(b, 36 + dataBytes);
+    b += "WAVEfmt ";
+    PutU32(b, 16);
+    PutU16(b, 1);         // PCM
+    PutU16(b, 1);         // mono
+    PutU32(b, RATE);
+    PutU32(b, RATE * 2);  // bytes per second
+    PutU16(b, 2);         // bytes per frame
+    PutU16(b, 16);
+    b += "data";
+    PutU32(b, dataBytes);
+    for (float v : samples) {
+        const double c = std::clamp(static_cast<double>(v), -1.0, 1.0);
+        PutU16(b, static_cast<uint16_t>(static_cast<int16_t>(std::lround(c * 32767.0))));
+    }
+    // Written under a temporary name and renamed, so a failed build never leaves half a file.
+    const std::string tmp = path + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    if (std::fclose(f) != 0 || !ok) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace synth
