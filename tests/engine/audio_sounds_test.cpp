@@ -1,0 +1,106 @@
+// The sounds tilt_synth renders at build time: present, playable, the right length, with
+// rumble and wind where the game seeks into them, seamless loops, and the same on every build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace {
+
+using engine::AudioClip;
+
+const std::string SOUNDS = std::string(TILT_ASSET_DIR) + "/sounds/";
+
+float Rms(const AudioClip& clip, float from, float to) {
+    const auto& s = clip.samples();
+    const size_t a = static_cast<size_t>(from * clip.frequency());
+    const size_t b = std::min(s.size(), static_cast<size_t>(to * clip.frequency()));
+    double sum = 0;
+    for (size_t i = a; i < b; ++i) sum += double(s[i]) * s[i];
+    return b > a ? float(std::sqrt(sum / (b - a)) / 32768.0) : 0.0f;
+}
+
+struct Sound { const char* name; float minLength, maxLength; };
+const Sound SOUND_TABLE[] = {
+    {"bounce", 0.1f, 0.25f},     {"click", 0.02f, 0.1f},    {"earthquake", 15.5f, 16.5f}, {"hurricane", 13.5f, 14.5f},
+    {"thunder", 2.5f, 3.5f},     {"rain", 3.5f, 4.5f},      {"wind", 3.5f, 4.5f},         {"powerup", 0.2f, 0.4f},
+    {"powerdown", 0.2f, 0.4f},   {"fall", 0.4f, 0.8f},      {"levelup", 0.4f, 0.8f},
+};
+
+TEST(Sounds, EveryClipLoadsAsMono44kWithItsLengthAndIsAudible) {
+    for (const Sound& s : SOUND_TABLE) {
+        SCOPED_TRACE(s.name);
+        auto clip = AudioClip::LoadWav(SOUNDS + s.name + ".wav");
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(clip->name, s.name);
+        EXPECT_EQ(clip->channels(), 1);
+        EXPECT_EQ(clip->frequency(), 44100);
+        EXPECT_GE(clip->length(), s.minLength);
+        EXPECT_LE(clip->length(), s.maxLength);
+        EXPECT_GT(Rms(*clip, 0.0f, clip->length()), 0.03f);
+        const auto [lo, hi] = std::minmax_element(clip->samples().begin(), clip->samples().end());
+        EXPECT_GT(*hi, 0.5 * 32767);   // normalised, and
+        EXPECT_GT(*lo, -32767);        // never clipped
+        EXPECT_LT(*hi, 32767);
+    }
+}
+
+TEST(Sounds, LongWeatherKeepsGoingPastWhereTheGameSeeks) {
+    struct Seek { const char* name; float at; };
+    for (const Seek& s : {Seek{"earthquake", 13.0f}, Seek{"hurricane", 11.0f}}) {
+        SCOPED_TRACE(s.name);
+        auto clip = AudioClip::LoadWav(SOUNDS + s.name + ".wav");
+        ASSERT_TRUE(clip);
+        const float body = Rms(*clip, 2.0f, s.at);
+        const float tail = Rms(*clip, s.at, s.at + 2.0f);
+        EXPECT_GT(tail, 0.5f * body);
+        EXPECT_LT(tail, 2.0f * body);
+    }
+}
+
+TEST(Sounds, LoopsWrapWithoutAClick) {
+    for (const char* name : {"rain", "wind"}) {
+        SCOPED_TRACE(name);
+        auto clip = AudioClip::LoadWav(SOUNDS + name + ".wav");
+        ASSERT_TRUE(clip);
+        const auto& s = clip->samples();
+        // The step from the last sample back to the first is like the steps inside the clip.
+        double mean = 0;
+        for (size_t i = 1; i < s.size(); ++i) mean += std::abs(s[i] - s[i - 1]);
+        mean /= double(s.size() - 1);
+        EXPECT_LT(std::abs(s.front() - s.back()), 4.0 * mean);
+        // Both ends are at full level, not faded out and in.
+        EXPECT_GT(Rms(*clip, 0.0f, 0.05f), 0.5f * Rms(*clip, 0.0f, clip->length()));
+        EXPECT_GT(Rms(*clip, clip->length() - 0.05f, clip->length()), 0.5f * Rms(*clip, 0.0f, clip->length()));
+    }
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(Sounds, RenderingAgainGivesTheSameBytes) {
+    const auto dir = std::filesystem::path(TILT_BINARY_DIR) / "audio_sounds_test";
+    std::filesystem::remove_all(dir);
+    const std::string tool = std::string(TILT_BINARY_DIR) + "/tools/synth/tilt_synth";
+    ASSERT_EQ(std::system((tool + " " + dir.string() + " bounce thunder rain").c_str()), 0);
+    for (const char* name : {"bounce", "thunder", "rain"}) {
+        SCOPED_TRACE(name);
+        const std::string again = Slurp((dir / (std::string(name) + ".wav")).string());
+        EXPECT_FALSE(again.empty());
+        EXPECT_TRUE(again == Slurp(SOUNDS + name + ".wav"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "click.wav"));  // only the sounds asked for
+    EXPECT_NE(std::system((tool + " " + dir.string() + " no_such_sound 2>/dev/null").c_str()), 0);
+}
+
+}  // namespace
