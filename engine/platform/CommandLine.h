@@ -1,0 +1,62 @@
+#pragma once
+// The command line of `tiltball`: what tests and demos use to drive the game. Parsing is a
+// pure function; the caller prints the error and exits with status 2.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// A stored value written before the first scene loads (--pref-int / --pref-float / --pref-string).
+struct PrefOverride {
+    enum class Type { Int, Float, String };
+    Type type = Type::String;
+    std::string key;
+    int intValue = 0;
+    float floatValue = 0.0f;
+    std::string stringValue;
+};
+
+enum class GameServicesMode {
+    Local,      // the local leaderboard provider
+    FailSetup,  // the provider's set-up throws
+    Offline,    // sign-in never succeeds
+};
+
+struct Options {
+    std::string dataDir;                  // --data-dir; empty: the per-user pref path
+    bool headless = false;                // --headless
+    bool noRender = false;                // --no-render
+    std::optional<double> dt;             // --dt: fixed frame time in seconds
+    std::optional<std::int64_t> frames;   // --frames: quit after this many frames
+    std::optional<std::uint64_t> seed;    // --seed
+    std::string inputScript;              // --input-script; empty: none
+    std::string logFile;                  // --log; empty: none
+    int width = 540;                      // --size WxH
+    int height = 960;
+    std::vector<PrefOverride> prefs;      // in command-line order
+    bool dumpPrefs = false;               // --dump-prefs
+    bool autopilot = false;               // --autopilot
+    GameServicesMode gameServices = GameServicesMode::Local;  // --game-services
+    bool help = false;                    // --help
+    bool version = false;                 // --version
+};
+
+struct ParseResult {
+    bool ok = false;
+    Options options;
+    std::string error;  // when !ok: one line naming the bad flag or value
+};
+
+// Flags take their value as the next argument or after '=' ("--dt 0.02", "--dt=0.02").
+// A flag given twice keeps the last value; --pref-* flags add up.
+ParseResult ParseCommandLine(int argc, char** argv);
+ParseResult ParseCommandLine(const std::vector<std::string>& args);  // without the program name
+
+// Usage line and one line per flag.
+std::string HelpText();
+
+const char* GameServicesModeName(GameServicesMode mode);
+
+}  // namespace engine
