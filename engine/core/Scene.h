@@ -22,6 +22,15 @@ public:
     virtual void BeforeDestroy(GameObject&) {}  // an object's destruction is taking effect
 };
 
+// Where a moving body is drawn between two physics steps (the physics module provides it).
+class PoseSource {
+public:
+    virtual ~PoseSource() = default;
+    // The world matrix to draw `obj` with, `alpha` (0..1) of the way from the previous step's
+    // pose to the latest; false when the object is not moved by physics.
+    virtual bool InterpolatedMatrix(const GameObject& obj, float alpha, glm::mat4& out) const = 0;
+};
+
 // Builds an object (and its children) in the given scene. Instantiate runs it.
 using Template = std::function<GameObject*(Scene&)>;
 
@@ -79,6 +88,8 @@ public:
     void RunUpdates();
     void RunRoutines(float dt);
     void FlushDestroyed();
+
+    PoseSource* poseSource = nullptr;  // set by the physics system when it exists
 
     bool loaded() const { return loaded_; }
     bool building() const { return building_ > 0; }  // inside Instantiate: Awake waits for the whole object

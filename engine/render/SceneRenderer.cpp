@@ -1,0 +1,65 @@
+#include "engine/render/SceneRenderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SceneComponents.h"
+
+namespace engine {
+namespace {
+glm::mat4 DrawMatrix(const Scene& scene, const GameObject& o) {
+    glm::mat4 m;
+    if (scene.poseSource && scene.poseSource->InterpolatedMatrix(o, Time::fixedInterpolation, m)) return m;
+    return o.transform().localToWorldMatrix();
+}
+}  // namespace
+
+void SceneRenderer::Render(Scene& scene, Renderer& r, int width, int height) {
+    Camera* cam = Camera::main(scene);
+    r.BeginFrame(width, height, cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1));
+
+    std::vector<ScreenBackground*> backs;
+    for (auto& o : scene.objects())
+        if (o->activeInHierarchy())
+            if (auto* b = o->GetComponent<ScreenBackground>(); b && b->enabled && (!cam || cam->SeesLayer(o->layer)))
+                backs.push_back(b);
+    std::stable_sort(backs.begin(), backs.end(), [](auto* a, auto* b) { return a->order < b->order; });
+    for (auto* b : backs) r.DrawBackground(b->texture.get(), b->tint);
+    if (!cam) return;
+
+    const Transform& ct = cam->transform();
+    glm::vec3 eye = ct.position();
+    glm::mat4 view = glm::lookAt(eye, eye + ct.forward(), ct.up());
+    float aspect = height > 0 ? static_cast<float>(width) / height : 1.0f;
+    glm::mat4 proj = glm::perspective(glm::radians(cam->fieldOfView), aspect, cam->nearClip, cam->farClip);
+    r.SetCamera(view, proj, eye);
+
+    for (auto& o : scene.objects())
+        if (o->activeInHierarchy())
+            if (auto* l = o->GetComponent<Light>(); l && l->enabled) {
+                r.SetLight(o->transform().forward(), l->color, l->intensity, l->ambient);
+                break;
+            }
+
+    for (auto& o : scene.objects()) {
+        if (!o->activeInHierarchy() || !cam->SeesLayer(o->layer)) continue;
+        for (auto& c : o->components()) {
+            if (!c->enabled) continue;
+            if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
+                if (!mr->mesh) continue;
+                const auto& mat = mr->sharedMaterial() ? mr->sharedMaterial() : MeshRenderer::DefaultMaterial();
+                r.DrawMesh(*mr->mesh, *mat, DrawMatrix(scene, *o));
+            } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
+                r.DrawSprite(sr->sprite.get(), sr->color, DrawMatrix(scene, *o));
+            }
+        }
+    }
+    r.FlushScene();
+}
+
+}  // namespace engine

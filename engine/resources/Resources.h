@@ -1,0 +1,29 @@
+#pragma once
+// Named resources over the built assets folder: "Ball_Materials/<name>" and
+// "Platform_Materials/<name>" are materials (materials/<path>.mat), pictures are sprites
+// (found by name under ui/, textures/ and pictures/), sounds are clips (sounds/<name>.wav).
+// An unknown name gives null; the caller decides what that looks like.
+#include <memory>
+#include <string>
+
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class AudioClip;
+
+class Resources {
+public:
+    static void SetRoot(const std::string& assetDir);
+    static const std::string& Root();
+
+    static std::shared_ptr<Material> LoadMaterial(const std::string& path);
+    static std::shared_ptr<Texture> LoadSprite(const std::string& name);
+    static std::shared_ptr<AudioClip> LoadClip(const std::string& name);
+    // Parses the text of a material file ("color r g b a", "texture rel/path.png", ...).
+    static std::shared_ptr<Material> ParseMaterial(const std::string& text, const std::string& name);
+    static void ClearCache();
+};
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#include "engine/ui/UiRenderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTree.h"
+#include "engine/ui/Widgets.h"
+
+namespace engine {
+namespace {
+
+// A button's look follows its state: pressed darker, not interactable faded.
+glm::vec4 StateTint(const Graphic& g) {
+    for (Transform* t = &g.gameObject()->transform(); t; t = t->parent()) {
+        if (auto* s = t->gameObject()->GetComponent<Selectable>()) {
+            if (s->targetGraphic != &g) return {1, 1, 1, 1};
+            if (!s->interactable) return s->disabledColor;
+            return s->isPressed() ? s->pressedColor : s->normalColor;
+        }
+        if (t->gameObject()->GetComponent<Canvas>()) break;
+    }
+    return {1, 1, 1, 1};
+}
+
+}  // namespace
+
+void UiRenderer::Render(Scene& scene, Renderer& r) {
+    static std::vector<UiItem> items;
+    CollectUi(scene, items);
+    for (const UiItem& it : items) {
+        Graphic* g = it.graphic;
+        auto* rt = g->gameObject()->GetComponent<RectTransform>();
+        if (!rt) continue;
+        Rect sr = rt->ScreenRect();
+        float scale = it.canvas->ScaleFactor();
+        glm::vec4 color = g->color * StateTint(*g);
+        if (color.a <= 0.0f) continue;
+        if (auto* img = dynamic_cast<Image*>(g)) {
+            glm::vec4 rect{sr.x, sr.y, sr.w, sr.h};
+            glm::vec4 uv{0, 0, 1, 1};
+            float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
+            if (fill <= 0.0f) continue;
+            rect.z *= fill;
+            uv.z = fill;
+            if (img->preserveAspect && img->sprite && img->sprite->height > 0) {
+                float aspect = static_cast<float>(img->sprite->width) / img->sprite->height;
+                float w = rect.z, h = rect.w;
+                if (w / h > aspect) w = h * aspect; else h = w / aspect;
+                rect = {rect.x + (rect.z - w) * 0.5f, rect.y + (rect.w - h) * 0.5f, w, h};
+            }
+            // The overlay turns counter-clockwise; image rotation is clockwise on screen.
+            r.DrawRect(rect, color, img->sprite.get(), uv, -img->rotation, img->cornerRadius * scale);
+        } else if (auto* txt = dynamic_cast<Text*>(g)) {
+            if (txt->text.empty()) continue;
+            auto font = Font::Default(txt->bold);
+            if (!font) continue;
+            glm::vec4 rect{sr.x, sr.y, sr.w, sr.h};
+            float px = txt->fontSize * scale;
+            if (txt->shadowColor.a > 0.0f) {
+                glm::vec4 off = rect + glm::vec4(0.06f * px, 0.06f * px, 0, 0);
+                r.DrawText(txt->text, *font, px, txt->shadowColor, off, txt->alignment, txt->verticalAlignment, true);
+            }
+            r.DrawText(txt->text, *font, px, color, rect, txt->alignment, txt->verticalAlignment, true);
+        }
+    }
+}
+
+}  // namespace engine

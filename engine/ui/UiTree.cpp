@@ -1,0 +1,29 @@
+#include "engine/ui/UiTree.h"
+
+#include <algorithm>
+
+#include "engine/core/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Widgets.h"
+
+namespace engine {
+namespace {
+void Walk(GameObject& o, Canvas* canvas, std::vector<UiItem>& out) {
+    if (!o.activeSelf()) return;
+    for (auto& c : o.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled) out.push_back({g, canvas});
+    for (Transform* child : o.transform().children()) Walk(*child->gameObject(), canvas, out);
+}
+}  // namespace
+
+void CollectUi(Scene& scene, std::vector<UiItem>& out) {
+    out.clear();
+    std::vector<Canvas*> canvases;
+    for (auto& o : scene.objects())
+        if (auto* c = o->GetComponent<Canvas>(); c && c->enabled && o->activeInHierarchy()) canvases.push_back(c);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (Canvas* c : canvases) Walk(*c->gameObject(), c, out);
+}
+
+}  // namespace engine

@@ -1,0 +1,141 @@
+// Layout, pointer routing and toggle groups, as a player's taps meet them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
+
+using namespace engine;
+
+namespace {
+
+class UiTest : public ::testing::Test {
+protected:
+    Scene* scene = nullptr;
+    GameObject* canvas = nullptr;
+    void SetUp() override {
+        Screen::width = 1080;
+        Screen::height = 1920;
+        Input::Reset();
+        SceneManager::Register("UI", [this](Scene& s) {
+            s.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
+            canvas = s.CreateGameObject("Canvas");
+            canvas->AddComponent<Canvas>();
+            canvas->AddComponent<RectTransform>();
+        });
+        scene = &SceneManager::LoadNow("UI");
+        Engine::RunFrame(1.0f / 60);
+    }
+    void TearDown() override {
+        SceneManager::Unload();
+        SceneManager::ClearRegistry();
+        Screen::width = 540;
+        Screen::height = 960;
+    }
+    GameObject* Widget(const std::string& name, glm::vec2 pos, glm::vec2 size, GameObject* parent = nullptr) {
+        auto* o = scene->CreateGameObject(name, parent ? parent : canvas);
+        o->AddComponent<RectTransform>()->At({0.5f, 0.5f}, pos, size);
+        o->AddComponent<Image>();
+        return o;
+    }
+    void Tap(glm::vec2 canvasPoint) {
+        glm::vec2 px = canvasPoint * 2.0f;  // 1080 wide screen, 540 wide canvas
+        Input::BeginFrame();
+        Input::SetPointer(true, px);
+        Engine::RunFrame(1.0f / 60);
+        Input::BeginFrame();
+        Input::SetPointer(false, px);
+        Engine::RunFrame(1.0f / 60);
+    }
+};
+
+TEST_F(UiTest, CanvasScalesTheReferenceResolutionToTheScreen) {
+    auto* o = Widget("w", {0, 0}, {100, 50});
+    Rect r = o->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_FLOAT_EQ(r.w, 200);
+    EXPECT_FLOAT_EQ(r.h, 100);
+    EXPECT_FLOAT_EQ(r.x, 540 - 100);
+    auto* full = scene->CreateGameObject("full", canvas);
+    full->AddComponent<RectTransform>()->Stretch(10);
+    Rect f = full->GetComponent<RectTransform>()->CanvasRect();
+    EXPECT_FLOAT_EQ(f.x, 10);
+    EXPECT_FLOAT_EQ(f.w, 520);
+}
+
+TEST_F(UiTest, TapClicksTheTopmostButtonOnly) {
+    int below = 0, above = 0;
+    auto* b1 = Widget("below", {0, 0}, {200, 200});
+    b1->AddComponent<Button>()->AddListener([&] { ++below; });
+    auto* b2 = Widget("above", {50, 0}, {200, 200});
+    b2->AddComponent<Button>()->AddListener([&] { ++above; });
+    Tap({270 + 80, 480});  // inside both: the later one is on top
+    EXPECT_EQ(above, 1);
+    EXPECT_EQ(below, 0);
+    Tap({270 - 90, 480});  // only the lower one
+    EXPECT_EQ(below, 1);
+    b2->SetActive(false);  // a hidden widget takes no taps
+    Tap({270 + 80, 480});
+    EXPECT_EQ(below, 2);
+    b1->GetComponent<Button>()->interactable = false;
+    Tap({270 + 80, 480});
+    EXPECT_EQ(below, 2);
+}
+
+TEST_F(UiTest, ReleasingOutsideTheButtonDoesNotClick) {
+    int clicks = 0;
+    Widget("b", {0, 0}, {100, 100})->AddComponent<Button>()->AddListener([&] { ++clicks; });
+    Input::BeginFrame();
+    Input::SetPointer(true, {540, 960});
+    Engine::RunFrame(1.0f / 60);
+    Input::BeginFrame();
+    Input::SetPointer(false, {10, 10});
+    Engine::RunFrame(1.0f / 60);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(UiTest, ToggleGroupSwitchesOneOffBeforeTheOtherReportsOn) {
+    auto* g = scene->CreateGameObject("group", canvas)->AddComponent<ToggleGroup>();
+    std::vector<std::string> heard;
+    auto make = [&](const std::string& name, glm::vec2 pos, bool on) {
+        auto* o = Widget(name, pos, {100, 100});
+        auto* t = o->AddComponent<Toggle>();
+        t->group = g;
+        g->toggles.push_back(t);
+        t->SetIsOn(on, false);
+        t->AddListener([&heard, name](bool v) { heard.push_back(name + (v ? "=on" : "=off")); });
+        return t;
+    };
+    Toggle* a = make("A", {-150, 0}, true);
+    Toggle* b = make("B", {150, 0}, false);
+    Tap({270 + 150, 480});
+    EXPECT_EQ(heard, (std::vector<std::string>{"A=off", "B=on"}));
+    EXPECT_FALSE(a->isOn());
+    EXPECT_TRUE(b->isOn());
+    heard.clear();
+    Tap({270 + 150, 480});  // tapping the chosen one keeps it chosen
+    EXPECT_TRUE(b->isOn());
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(UiTest, SliderClampsAndFillsTheBar) {
+    auto* o = Widget("bar", {0, 0}, {300, 20});
+    auto* fill = Widget("fill", {0, 0}, {300, 20}, o)->GetComponent<Image>();
+    auto* s = o->AddComponent<Slider>();
+    s->fillImage = fill;
+    struct { float in, value; } cases[] = {{0.25f, 0.25f}, {-1.0f, 0.0f}, {2.0f, 1.0f}, {NAN, 0.0f}};
+    for (auto c : cases) {
+        s->SetValue(c.in);
+        EXPECT_FLOAT_EQ(s->value(), c.value);
+        EXPECT_FLOAT_EQ(fill->fillAmount, c.value);
+    }
+}
+
+}  // namespace
