@@ -157,16 +157,18 @@ ScriptParseResult ParseInputScript(std::string_view text, const std::string& fil
         if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         line = Trim(line);
         if (line.empty()) continue;
-        if (line.find('\0') != std::string_view::npos) {
-            result.error = fileName + ":" + std::to_string(lineNumber) + ": the line holds a NUL byte";
-            return result;
-        }
         ScriptCommand cmd;
         cmd.line = lineNumber;
-        if (auto error = ParseLine(line, cmd)) {
-            result.error = fileName + ":" + std::to_string(lineNumber) + ": " + *error;
-            result.commands.clear();
-            return result;
+        std::optional<std::string> error;
+        if (line.find('\0') != std::string_view::npos) {
+            error = "the line holds a NUL byte";
+        } else {
+            error = ParseLine(line, cmd);
+        }
+        if (error) {
+            ScriptParseResult failed;
+            failed.error = fileName + ":" + std::to_string(lineNumber) + ": " + *error;
+            return failed;
         }
         result.commands.push_back(std::move(cmd));
     }
