@@ -236,7 +236,7 @@ def ball_basketball():
     defs = ('<linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
             '<stop offset="0" stop-color="#d9621f"/><stop offset="0.5" stop-color="#e8752a"/><stop offset="1" stop-color="#d45d1c"/>'
             '</linearGradient>')
-    pd, pb = noise_layer("pebble", "0.3 0.3", 2, 7, "0 0 0 0 0.35  0 0 0 0 0.12  0 0 0 0 0.02  0 0 0 -2.6 1.45")
+    pd, pb = noise_layer("pebble", "0.45 0.45", 2, 7, "0 0 0 0 0.35  0 0 0 0 0.12  0 0 0 0 0.02  0 0 0 -2.4 1.3")
     nd, nb = grain("n", "0.01 0.02", 3, 5, 0.06)
     defs += pd + nd
     body = ['<rect width="%d" height="%d" fill="url(#g)"/>' % (W, H), pb, nb]
