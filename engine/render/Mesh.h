@@ -1,0 +1,51 @@
+#pragma once
+// Triangle meshes on the CPU (physics reads the same triangles) and the shape generators.
+// Every shape is unit sized and centred at the origin; scale it with the model matrix.
+// Triangles wind counter-clockwise seen from outside. Texture coordinates have v = 0 at the
+// top of the image, like Texture's rows.
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/render/GpuCache.h"
+
+namespace engine {
+
+struct Vertex {
+    glm::vec3 position{0.0f};
+    glm::vec3 normal{0.0f, 1.0f, 0.0f};
+    glm::vec2 uv{0.0f};
+};
+
+struct MeshData {
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;  // three per triangle
+
+    // Bump after changing vertices or indices so the renderer uploads them again.
+    void MarkDirty() { ++version; }
+
+    // Ball of radius 0.5. Equirectangular texture coordinates: u = longitude 0..1 around +Y
+    // (u = 0.5 faces +Z, the seam is at -Z), v = 0 at the top pole and 1 at the bottom, so a
+    // 2:1 picture wraps once round the ball.
+    static MeshData Sphere(int segments = 48, int rings = 24);
+    // 1 x 1 x 1 cube; each face maps the whole texture.
+    static MeshData Box();
+    // Radius 0.5, height 1 along Y, with caps.
+    static MeshData Cylinder(int segments = 32);
+    // Base radius 0.5 at y = -0.5, apex at y = +0.5, with a base cap.
+    static MeshData Cone(int segments = 32);
+    // A board 1 wide (x), 1 deep (z) and `thickness` thick, bent along x like a shallow arc
+    // whose middle lies `sag` below (concave: a valley) or above (convex: a hill) its edges.
+    // The board's middle height is centred at y = 0.
+    static MeshData CurvedBoard(bool concave, float sag = 0.15f, float thickness = 0.1f, int segments = 32);
+    // 1 x 1 in the XY plane facing +Z; uv (0,0) at the top-left corner.
+    static MeshData Quad();
+
+    // Renderer-owned GPU state.
+    unsigned version = 1;
+    mutable gpu::MeshNames gpu;
+};
+
+}  // namespace engine

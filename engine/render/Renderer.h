@@ -1,0 +1,165 @@
+#pragma once
+// The game's renderer: OpenGL ES 3.0, no scene graph. Components feed it every frame:
+//
+//   BeginFrame -> DrawBackground -> SetCamera / SetLight -> DrawMesh, DrawSprite, DrawParticles
+//   -> DrawRect / DrawText (2D overlay in pixels) -> EndFrame
+//
+// Opaque meshes draw at once; transparent meshes, sprites and particles are queued and drawn
+// back to front when the 3D pass ends (FlushScene, which also happens on the first overlay
+// call, on a camera change and at EndFrame). Queued meshes and textures must stay alive until
+// then. GL objects of textures and meshes are created on first use and cached in them.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/render/Font.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+// One rain drop, snow flake or flash.
+struct Particle {
+    glm::vec3 position{0.0f};
+    float size = 0.1f;            // world units
+    glm::vec4 color{1.0f};
+    glm::vec3 velocity{0.0f};     // stretches the quad along it when DrawParticles' stretch > 0
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Needs a current GL ES 3.0 context. False (and a log line) when shaders do not build.
+    bool Init();
+    // Frees the renderer's GL objects; the context must still be current.
+    void Shutdown();
+    // The GL context was lost: forget every GL name without touching GL. Everything is
+    // re-created on the next frame (textures and meshes re-upload on next use).
+    void ReleaseGpu();
+    bool ready() const { return ready_; }
+
+    // Framebuffer to draw into (0 = the window's).
+    void SetTargetFramebuffer(unsigned fbo) { targetFbo_ = fbo; }
+
+    void BeginFrame(int width, int height, glm::vec4 clearColor);
+    // Fills the screen behind the 3D scene: texture (stretched, v = 0 at the top) times tint;
+    // a null texture gives the tint alone.
+    void DrawBackground(const Texture* texture, glm::vec4 tint);
+
+    void SetCamera(const glm::mat4& view, const glm::mat4& proj, glm::vec3 cameraPos);
+    // A directional light shining along `direction`; colour times intensity, plus ambient.
+    void SetLight(glm::vec3 direction, glm::vec3 color, float intensity, glm::vec3 ambient);
+    // Clears depth so the next camera draws over what is there.
+    void ClearDepth();
+
+    // Lit (ambient + diffuse + Blinn-Phong highlight) unless the material is unlit; colour x texture.
+    void DrawMesh(const MeshData& mesh, const Material& material, const glm::mat4& model);
+    // A textured unit quad (Quad()) in the scene: unlit, alpha blended, depth tested, not depth written.
+    void DrawSprite(const Texture* texture, glm::vec4 color, const glm::mat4& model);
+    // Camera-facing quads (billboard) or quads facing +Z (not billboard). With stretch > 0 a
+    // particle becomes a streak along its velocity, size + |velocity| * stretch long.
+    // A null texture gives soft round dots. Additive suits flashes and glows.
+    void DrawParticles(const Texture* texture, std::span<const Particle> particles, bool billboard = true,
+                       float stretch = 0.0f, bool additive = false);
+    // Draws the queued transparent objects now (the end of a 3D pass).
+    void FlushScene();
+
+    // 2D overlay in pixels, origin at the top-left. The rectangle is x, y, w, h; uv picks the
+    // part of the texture (u0, v0, u1, v1); rotation is counter-clockwise on screen about the
+    // rectangle's centre; cornerRadius rounds the corners (anti-aliased).
+    void DrawRect(glm::vec4 rect, glm::vec4 color, const Texture* texture = nullptr, glm::vec4 uv = {0, 0, 1, 1},
+                  float rotationDegrees = 0.0f, float cornerRadius = 0.0f);
+    // Text aligned inside rect (x, y, w, h); '\n' breaks lines, wrap breaks long lines between words.
+    void DrawText(std::string_view utf8, const Font& font, float pixelSize, glm::vec4 color, glm::vec4 rect,
+                  HAlign halign = HAlign::Left, VAlign valign = VAlign::Top, bool wrap = false);
+
+    void EndFrame();
+
+    // The frame's pixels, RGBA8, top row first, alpha forced to 255. Call after EndFrame and
+    // before the window swaps.
+    std::vector<std::uint8_t> ReadPixels(int& width, int& height);
+    bool SavePng(const std::string& path);
+
+    glm::ivec2 frameSize() const { return {width_, height_}; }
+
+private:
+    struct StreamVertex {
+        glm::vec3 position;
+        glm::vec2 uv;
+        glm::vec4 color;
+    };
+    struct Queued {
+        enum class Kind { Mesh, Sprite, Particles } kind = Kind::Mesh;
+        float depth = 0;  // distance along the view direction
+        const MeshData* mesh = nullptr;
+        glm::mat4 model{1.0f};
+        glm::vec4 color{1.0f};
+        const Texture* texture = nullptr;
+        std::shared_ptr<Texture> keepTexture;
+        float shininess = 0, specular = 0;
+        bool unlit = false;
+        bool additive = false;
+        size_t first = 0, count = 0;  // particle quads in particleVerts_
+    };
+    struct Program {
+        unsigned id = 0;
+        int uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uTex = -1, uLightDir = -1, uLightColor = -1,
+            uAmbient = -1, uCamPos = -1, uShininess = -1, uSpecular = -1, uUnlit = -1, uUvRect = -1, uSize = -1,
+            uRadius = -1, uSdf = -1;
+    };
+
+    bool CreateGpu();
+    bool EnsureReady();
+    bool BuildProgram(Program& p, const char* vs, const char* fs, const char* what);
+    unsigned TextureId(const Texture* texture);
+    bool BindMesh(const MeshData& mesh);
+    void DrawMeshNow(const MeshData& mesh, glm::vec4 color, const Texture* texture, float shininess, float specular,
+                     bool unlit, const glm::mat4& model);
+    void DrawSpriteNow(const Texture* texture, glm::vec4 color, const glm::mat4& model);
+    void DrawStream(const StreamVertex* verts, size_t quads, const Texture* texture, const glm::mat4& viewProj,
+                    bool sdf);
+    void EnsureQuadIndices(size_t quads);
+    void BeginOverlay();
+    float ViewDepth(glm::vec3 worldPos) const;
+
+    bool ready_ = false;
+    bool failed_ = false;
+    bool inOverlay_ = false;
+    unsigned generation_ = 0;
+    unsigned targetFbo_ = 0;
+    int width_ = 0, height_ = 0;
+
+    Program lit_, unlit_, stream_, rect_;
+    unsigned whiteTex_ = 0;
+    unsigned streamVao_ = 0, streamVbo_ = 0, quadIbo_ = 0;
+    size_t quadIboCapacity_ = 0;
+    MeshData quad_;
+    std::shared_ptr<Texture> dot_;
+
+    glm::mat4 view_{1.0f}, proj_{1.0f}, viewProj_{1.0f};
+    glm::vec3 cameraPos_{0.0f};
+    glm::vec3 lightDir_{0.0f, -1.0f, 0.0f};
+    glm::vec3 lightColor_{1.0f};
+    glm::vec3 ambient_{0.2f};
+
+    std::vector<Queued> queue_;
+    std::vector<StreamVertex> particleVerts_;
+    std::vector<StreamVertex> scratch_;
+    std::unordered_set<std::string> warned_;
+};
+
+}  // namespace engine

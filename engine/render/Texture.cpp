@@ -1,0 +1,149 @@
+#include "engine/render/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <stb_image.h>
+
+#include "engine/core/Log.h"
+#include "engine/render/GpuCache.h"
+
+namespace engine {
+namespace {
+
+std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+void PutTexel(std::vector<std::uint8_t>& px, size_t i, glm::vec4 c) {
+    px[i * 4 + 0] = ToByte(c.r);
+    px[i * 4 + 1] = ToByte(c.g);
+    px[i * 4 + 2] = ToByte(c.b);
+    px[i * 4 + 3] = ToByte(c.a);
+}
+
+}  // namespace
+
+Texture::Texture(const Texture& other)
+    : name(other.name),
+      width(other.width),
+      height(other.height),
+      pixels(other.pixels),
+      filter(other.filter),
+      wrap(other.wrap),
+      mipmaps(other.mipmaps) {}
+
+Texture& Texture::operator=(const Texture& other) {
+    if (this == &other) return *this;
+    gpu::QueueDelete(gpu::Kind::Texture, glId, gpuGeneration);
+    name = other.name;
+    width = other.width;
+    height = other.height;
+    pixels = other.pixels;
+    filter = other.filter;
+    wrap = other.wrap;
+    mipmaps = other.mipmaps;
+    glId = 0;
+    gpuGeneration = 0;
+    uploadedVersion = 0;
+    ++version;
+    return *this;
+}
+
+Texture::Texture(Texture&& other) noexcept
+    : name(std::move(other.name)),
+      width(other.width),
+      height(other.height),
+      pixels(std::move(other.pixels)),
+      filter(other.filter),
+      wrap(other.wrap),
+      mipmaps(other.mipmaps),
+      glId(other.glId),
+      uploadedVersion(other.uploadedVersion),
+      version(other.version),
+      gpuGeneration(other.gpuGeneration) {
+    other.glId = 0;
+    other.gpuGeneration = 0;
+}
+
+Texture& Texture::operator=(Texture&& other) noexcept {
+    if (this == &other) return *this;
+    gpu::QueueDelete(gpu::Kind::Texture, glId, gpuGeneration);
+    name = std::move(other.name);
+    width = other.width;
+    height = other.height;
+    pixels = std::move(other.pixels);
+    filter = other.filter;
+    wrap = other.wrap;
+    mipmaps = other.mipmaps;
+    glId = other.glId;
+    uploadedVersion = other.uploadedVersion;
+    version = other.version;
+    gpuGeneration = other.gpuGeneration;
+    other.glId = 0;
+    other.gpuGeneration = 0;
+    return *this;
+}
+
+Texture::~Texture() { gpu::QueueDelete(gpu::Kind::Texture, glId, gpuGeneration); }
+
+std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!data) {
+        const char* why = stbi_failure_reason();
+        Debug::Log("Texture: cannot load '" + path + "' (" + (why ? why : "unknown error") + ")");
+        return nullptr;
+    }
+    auto tex = std::make_shared<Texture>();
+    tex->name = path;
+    tex->width = w;
+    tex->height = h;
+    tex->pixels.assign(data, data + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(data);
+    return tex;
+}
+
+std::shared_ptr<Texture> Texture::FromPixels(int w, int h, std::vector<std::uint8_t> rgba) {
+    if (w <= 0 || h <= 0 || rgba.size() != static_cast<size_t>(w) * h * 4) {
+        Debug::Log("Texture: " + std::to_string(rgba.size()) + " bytes do not make a " + std::to_string(w) + "x" +
+                   std::to_string(h) + " RGBA picture");
+        return nullptr;
+    }
+    auto tex = std::make_shared<Texture>();
+    tex->width = w;
+    tex->height = h;
+    tex->pixels = std::move(rgba);
+    return tex;
+}
+
+std::shared_ptr<Texture> Texture::Solid(glm::vec4 color, int w, int h) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    std::vector<std::uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) PutTexel(px, i, color);
+    auto tex = FromPixels(w, h, std::move(px));
+    tex->name = "solid";
+    return tex;
+}
+
+std::shared_ptr<Texture> Texture::Gradient2x2(glm::vec4 bottomLeft, glm::vec4 bottomRight, glm::vec4 topLeft,
+                                              glm::vec4 topRight) {
+    std::vector<std::uint8_t> px(16);
+    PutTexel(px, 0, topLeft);
+    PutTexel(px, 1, topRight);
+    PutTexel(px, 2, bottomLeft);
+    PutTexel(px, 3, bottomRight);
+    auto tex = FromPixels(2, 2, std::move(px));
+    tex->name = "gradient";
+    tex->filter = TextureFilter::Bilinear;
+    tex->wrap = TextureWrap::Clamp;
+    tex->mipmaps = false;
+    return tex;
+}
+
+glm::vec4 Texture::Texel(int x, int y) const {
+    if (!Valid() || x < 0 || y < 0 || x >= width || y >= height) return glm::vec4(0.0f);
+    const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+    return glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f;
+}
+
+}  // namespace engine

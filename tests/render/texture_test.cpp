@@ -1,0 +1,131 @@
+// Textures as the player sees them: the level gradient behind the scene, filters and wrap
+// modes, pictures loaded from files, and pictures changed during play.
+#include <filesystem>
+
+#include <stb_image_write.h>
+
+#include "tests/render/RenderFixture.h"
+
+namespace engine {
+namespace {
+
+using testing::ColorNear;
+using testing::Frame;
+
+constexpr glm::vec4 kBlack{0, 0, 0, 1};
+const glm::vec4 kBottomLeft{0.9f, 0.1f, 0.1f, 1}, kBottomRight{0.1f, 0.9f, 0.1f, 1}, kTopLeft{0.1f, 0.1f, 0.9f, 1},
+    kTopRight{0.9f, 0.9f, 0.2f, 1};
+
+class TextureTest : public testing::RenderTest {};
+
+TEST_F(TextureTest, GradientBackgroundShowsItsCornerColoursAndBlendsInTheMiddle) {
+    auto g = Texture::Gradient2x2(kBottomLeft, kBottomRight, kTopLeft, kTopRight);
+    Begin(kBlack);
+    R().DrawBackground(g.get(), {1, 1, 1, 1});
+    Frame f = End();
+    const int r = kWidth - 1, b = kHeight - 1;
+    EXPECT_TRUE(ColorNear(f.At(0, b), kBottomLeft));
+    EXPECT_TRUE(ColorNear(f.At(r, b), kBottomRight));
+    EXPECT_TRUE(ColorNear(f.At(0, 0), kTopLeft));
+    EXPECT_TRUE(ColorNear(f.At(r, 0), kTopRight));
+    glm::vec4 mean = (kBottomLeft + kBottomRight + kTopLeft + kTopRight) * 0.25f;
+    EXPECT_TRUE(ColorNear(f.At(kWidth / 2, kHeight / 2), mean, 6.0f / 255.0f));
+    // Halfway down the left edge: between top-left and bottom-left.
+    EXPECT_TRUE(ColorNear(f.At(0, kHeight / 2), (kTopLeft + kBottomLeft) * 0.5f, 6.0f / 255.0f));
+}
+
+TEST_F(TextureTest, BackgroundTintMultipliesAndStandsAloneWithoutTexture) {
+    auto g = Texture::Gradient2x2(kBottomLeft, kBottomRight, kTopLeft, kTopRight);
+    struct Case {
+        const char* name;
+        const Texture* tex;
+        glm::vec4 tint, expectedTopLeft;
+    } cases[] = {
+        {"tinted", g.get(), {0.5f, 1, 0.5f, 1}, kTopLeft * glm::vec4(0.5f, 1, 0.5f, 1)},
+        {"no texture", nullptr, {0.3f, 0.6f, 0.2f, 1}, {0.3f, 0.6f, 0.2f, 1}},
+        {"half transparent", nullptr, {1, 1, 1, 0.5f}, {0.5f, 0.5f, 0.5f, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(kBlack);
+        R().DrawBackground(c.tex, c.tint);
+        Frame f = End();
+        EXPECT_TRUE(ColorNear(f.At(0, 0), c.expectedTopLeft));
+    }
+}
+
+TEST_F(TextureTest, FilterAndWrapModesAreHonoured) {
+    // Red | green, two texels wide, drawn over a rect with u running 0..2.
+    struct Case {
+        const char* name;
+        TextureFilter filter;
+        TextureWrap wrap;
+        glm::vec4 at[4];  // colours at 1/8, 3/8, 5/8 and 7/8 of the width
+    } cases[] = {
+        {"nearest repeat", TextureFilter::Nearest, TextureWrap::Repeat, {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}}},
+        {"nearest clamp", TextureFilter::Nearest, TextureWrap::Clamp, {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}}},
+        {"bilinear clamp", TextureFilter::Bilinear, TextureWrap::Clamp, {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = Texture::FromPixels(2, 1, {255, 0, 0, 255, 0, 255, 0, 255});
+        t->filter = c.filter;
+        t->wrap = c.wrap;
+        t->mipmaps = false;
+        Begin(kBlack);
+        R().DrawRect({0, 0, float(kWidth), float(kHeight)}, {1, 1, 1, 1}, t.get(), {0, 0, 2, 1});
+        Frame f = End();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(ColorNear(f.At(kWidth * (2 * i + 1) / 8, kHeight / 2), c.at[i])) << "eighth " << 2 * i + 1;
+        // Bilinear blends across the red-green border; nearest keeps it hard.
+        glm::vec4 border = f.At(kWidth / 4, kHeight / 2);
+        bool blended = border.r > 0.2f && border.g > 0.2f;
+        EXPECT_EQ(blended, c.filter == TextureFilter::Bilinear);
+    }
+}
+
+TEST_F(TextureTest, ChangedPixelsShowAfterMarkDirty) {
+    auto t = Texture::Solid({1, 0, 0, 1}, 4, 4);
+    Begin(kBlack);
+    R().DrawBackground(t.get(), {1, 1, 1, 1});
+    EXPECT_TRUE(ColorNear(End().At(5, 5), {1, 0, 0, 1}));
+    for (size_t i = 0; i < t->pixels.size(); i += 4) {
+        t->pixels[i] = 0;
+        t->pixels[i + 2] = 255;
+    }
+    t->MarkDirty();
+    Begin(kBlack);
+    R().DrawBackground(t.get(), {1, 1, 1, 1});
+    EXPECT_TRUE(ColorNear(End().At(5, 5), {0, 0, 1, 1}));
+}
+
+TEST_F(TextureTest, PngFileLoadsWithTopRowFirst) {
+    const std::string path = TILT_BINARY_DIR "/render-shots/two-rows.png";
+    std::filesystem::create_directories(TILT_BINARY_DIR "/render-shots");
+    const std::uint8_t px[] = {10, 20, 30, 255, 40, 50, 60, 128, 70, 80, 90, 255, 100, 110, 120, 0};
+    ASSERT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, px, 8));
+    auto t = Texture::FromFile(path);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 2);
+    EXPECT_EQ(t->height, 2);
+    EXPECT_TRUE(std::equal(std::begin(px), std::end(px), t->pixels.begin()));
+}
+
+TEST_F(TextureTest, MissingOrBrokenPicturesLogAndDrawWhite) {
+    LogCapture log;
+    EXPECT_EQ(Texture::FromFile("/nonexistent/ball.png"), nullptr);
+    EXPECT_EQ(log.StartingWith("Texture: cannot load '/nonexistent/ball.png'").size(), 1u);
+    EXPECT_EQ(Texture::FromPixels(3, 3, std::vector<std::uint8_t>(7)), nullptr);
+
+    Texture broken;
+    broken.name = "broken";
+    broken.width = 4;
+    broken.height = 4;  // but no pixels
+    Begin(kBlack);
+    R().DrawBackground(&broken, {0.2f, 0.4f, 0.6f, 1});
+    EXPECT_TRUE(ColorNear(End().At(3, 3), {0.2f, 0.4f, 0.6f, 1}));
+    EXPECT_EQ(log.StartingWith("Renderer: texture 'broken'").size(), 1u);
+}
+
+}  // namespace
+}  // namespace engine
