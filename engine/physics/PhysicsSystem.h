@@ -1,0 +1,42 @@
+#pragma once
+// The scene's Bullet world. Physics components register themselves when they become enabled;
+// every fixed step the system brings the bodies in line with their objects (activation, shape,
+// scale, mass, moved transforms), steps the world once and reports new contacts.
+#include <memory>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Scene.h"
+
+class btDiscreteDynamicsWorld;
+class btRigidBody;
+
+namespace engine {
+
+class Physics {
+public:
+    static inline glm::vec3 gravity{0.0f, -9.81f, 0.0f};  // read before every step
+};
+
+class PhysicsSystem : public SceneSystem {
+public:
+    explicit PhysicsSystem(Scene& scene);
+    ~PhysicsSystem() override;
+    PhysicsSystem(const PhysicsSystem&) = delete;
+    PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+
+    void FixedStep(float dt) override;
+    void BeforeDestroy(GameObject& obj) override;
+
+    // A physics component of `obj` became enabled (or was added): look the object over again.
+    void Register(GameObject& obj);
+
+    btDiscreteDynamicsWorld& world();
+    btRigidBody* BodyOf(const GameObject& obj) const;  // null when it has none (yet)
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
