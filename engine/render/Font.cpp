@@ -182,7 +182,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize) {
         font->glyphs_[b.cp] = g;
     }
     auto q = font->glyphs_.find(U'?');
-    if (q != font->glyphs_.end()) font->fallback_ = q->second;
+    if (q != font->glyphs_.end()) font->fallback_ = &q->second;
     font->atlas_ = Texture::FromPixels(atlasW, atlasH, std::move(px));
     font->atlas_->name = path + " atlas";
     font->atlas_->filter = TextureFilter::Bilinear;
@@ -200,7 +200,8 @@ const Font::Glyph& Font::GlyphFor(char32_t cp) const {
     if (cp == U'\t') cp = U' ';
     if (cp == 0xA0) cp = U' ';
     const Glyph* g = Find(cp);
-    return g ? *g : fallback_;
+    if (g) return *g;
+    return fallback_ ? *fallback_ : empty_;
 }
 
 float Font::Kerning(const Glyph& left, const Glyph& right, float pixelSize) const {

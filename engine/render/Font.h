@@ -75,7 +75,8 @@ private:
     float spread_ = 6.0f;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0;
     std::unordered_map<char32_t, Glyph> glyphs_;
-    Glyph fallback_;
+    const Glyph* fallback_ = nullptr;  // '?'
+    Glyph empty_;
     std::shared_ptr<Texture> atlas_;
 };
 

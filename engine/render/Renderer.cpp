@@ -707,7 +707,13 @@ void Renderer::DrawText(std::string_view utf8, const Font& font, float pixelSize
         }
     }
     glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(width_), static_cast<float>(height_), 0.0f, -1.0f, 1.0f);
+    // Text never inks outside its rectangle (edges of glyphs that overhang are cut).
+    int sx = static_cast<int>(std::floor(rect.x)), sy = static_cast<int>(std::floor(rect.y));
+    int sw = static_cast<int>(std::ceil(rect.x + rect.z)) - sx, sh = static_cast<int>(std::ceil(rect.y + rect.w)) - sy;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(sx, height_ - (sy + sh), std::max(sw, 0), std::max(sh, 0));
     DrawStream(scratch_.data(), scratch_.size() / 4, font.atlas().get(), ortho, true);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void Renderer::EndFrame() {
