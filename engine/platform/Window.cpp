@@ -66,13 +66,25 @@ bool Window::CreateSdl(const WindowOptions& options, bool offscreen, std::string
                 return false;
             }
         }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    } else if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        // A headless window made earlier in this process must not make this one invisible.
+        const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (hint && std::strcmp(hint, "offscreen") == 0) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = std::string("SDL video: ") + SDL_GetError();
         return false;
     }
     videoInit_ = true;
+    if (!offscreen) {
+        // Without a display SDL falls back to drivers that show nothing.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            *error = "no display to open a window on";
+            return false;
+        }
+    }
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
