@@ -57,7 +57,7 @@ public:
 
     void BeginFrame(int width, int height, glm::vec4 clearColor);
     // Fills the screen behind the 3D scene: texture (stretched, v = 0 at the top) times tint;
-    // a null texture gives the tint alone.
+    // a null texture gives the tint alone. Draws at once, so call it before the scene's meshes.
     void DrawBackground(const Texture* texture, glm::vec4 tint);
 
     void SetCamera(const glm::mat4& view, const glm::mat4& proj, glm::vec3 cameraPos);
@@ -67,6 +67,7 @@ public:
     void ClearDepth();
 
     // Lit (ambient + diffuse + Blinn-Phong highlight) unless the material is unlit; colour x texture.
+    // Transparent materials (or a colour with alpha below 1) are blended after the opaque ones.
     void DrawMesh(const MeshData& mesh, const Material& material, const glm::mat4& model);
     // A textured unit quad (Quad()) in the scene: unlit, alpha blended, depth tested, not depth written.
     void DrawSprite(const Texture* texture, glm::vec4 color, const glm::mat4& model);
