@@ -1,0 +1,12 @@
+// Tiltball: keep the ball on the board.
+#include "engine/platform/App.h"
+#include "game/scenes/Scenes.h"
+
+int main(int argc, char** argv) {
+    engine::AppHooks hooks;
+    hooks.name = "tiltball";
+    hooks.version = TILT_VERSION;
+    hooks.firstScene = "Game";
+    hooks.setUp = [](const engine::Options&) { game::RegisterScenes(); };
+    return engine::RunApp(argc, argv, hooks);
+}

@@ -1,0 +1,87 @@
+#include "game/core/BallController.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/SceneComponents.h"
+#include "engine/resources/Resources.h"
+#include "game/core/GameConstants.h"
+#include "game/core/MenuGameController.h"
+#include "game/screens/SoundController.h"
+
+namespace game {
+using namespace engine;
+
+void BallController::Start() {
+    startingPosition = {0.0f, 2.5f, 0.0f};
+    ResetBallPosition();
+    SetUpMaterial(GetBallMaterial());
+}
+
+void BallController::Update() {
+    if (!IsGameOver()) return;
+    if (auto* menu = menuAndGameController ? menuAndGameController->GetComponent<MenuGameController>() : nullptr)
+        menu->ShowContinueGame();
+}
+
+void BallController::ResetBallPosition() { transform().SetPosition(startingPosition); }
+
+std::string BallController::GetBallMaterial() {
+    return PlayerPrefs::GetString(GameConstants::BALL_MATERIAL, GameConstants::DEFAULT_BALL_MATERIAL);
+}
+
+void BallController::SetUpMaterial(const std::string&) {
+    std::string path = GetBallMaterial();
+    Debug::Log("Ball material: " + path);
+    // A path with no material behind it leaves the renderer without one: the ball is drawn plain grey.
+    if (auto* r = gameObject()->GetComponent<MeshRenderer>()) r->SetSharedMaterial(Resources::LoadMaterial(path));
+}
+
+bool BallController::IsGameOver() const { return transform().position().y <= FALL_HEIGHT; }
+
+void BallController::PlaySoundWhenBounces() {
+    auto* sound = soundController ? soundController->GetComponent<SoundController>() : nullptr;
+    if (!sound || !sound->isSoundOn) return;
+    if (auto* src = gameObject()->GetComponent<AudioSource>()) src->Play();
+}
+
+void BallController::ApplyMaterial() {
+    if (auto* c = gameObject()->GetComponent<SphereCollider>()) c->SetMaterial(bouncyMaterial);
+}
+
+void BallController::MakeBallBouncable() {
+    if (bouncyMaterial) bouncyMaterial->bounciness = 0.97f;
+    ApplyMaterial();
+    if (auto* f = gameObject()->GetComponent<ConstantForce>()) f->force = {0, 0, 0};
+}
+
+void BallController::StopBounciness() {
+    if (bouncyMaterial) bouncyMaterial->bounciness = 0.72f;
+    ApplyMaterial();
+}
+
+void BallController::MakeBallRainSlippery() {
+    if (bouncyMaterial) bouncyMaterial->dynamicFriction = 0.4f;
+    ApplyMaterial();
+}
+
+void BallController::MakeBallSnowSlippery() {
+    if (bouncyMaterial) bouncyMaterial->dynamicFriction = 0.2f;
+    ApplyMaterial();
+}
+
+void BallController::MakeBallNotSlippery() {
+    if (bouncyMaterial) bouncyMaterial->dynamicFriction = 0.6f;
+    ApplyMaterial();
+}
+
+void BallController::ResetSpeed() {
+    if (auto* rb = gameObject()->GetComponent<Rigidbody>()) {
+        rb->SetVelocity({0, 0, 0});
+        rb->SetAngularVelocity({0, 0, 0});
+    }
+}
+
+}  // namespace game

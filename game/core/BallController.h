@@ -1,0 +1,44 @@
+#pragma once
+// The ball: its start position, the look chosen in the shop, the bounce sound, the fall test
+// and the switches that change how it bounces and slides.
+#include <memory>
+#include <string>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/PhysicsMaterial.h"
+
+namespace game {
+
+class BallController : public engine::Component {
+public:
+    static constexpr float FALL_HEIGHT = -12.0f;
+
+    glm::vec3 startingPosition{0.0f};
+    engine::GameObjectRef menuAndGameController;  // carries MenuGameController
+    std::shared_ptr<engine::PhysicsMaterial> bouncyMaterial;
+    engine::GameObjectRef soundController;        // carries SoundController
+
+    void Start() override;
+    void Update() override;
+    void OnCollisionEnter(const engine::Collision&) override { PlaySoundWhenBounces(); }
+
+    void ResetBallPosition();
+    std::string GetBallMaterial();
+    void SetUpMaterial(const std::string& materialName);
+    bool IsGameOver() const;
+    void PlaySoundWhenBounces();
+    void MakeBallBouncable();
+    void StopBounciness();
+    void MakeBallRainSlippery();
+    void MakeBallSnowSlippery();
+    void MakeBallNotSlippery();
+    void ResetSpeed();
+
+private:
+    void ApplyMaterial();
+};
+
+}  // namespace game

@@ -1,0 +1,9 @@
+#include "game/environment/WindController.h"
+
+namespace game {
+
+void WindController::RebuildWind() {}
+
+void WindController::ShowOn(engine::Text*, engine::Image*) {}
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include "game/powerups/GameHelperCreator.h"
+
+namespace game {
+
+void GameHelperCreator::DeleteActiveHelper() {}
+
+}  // namespace game

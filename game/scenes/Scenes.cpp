@@ -1,0 +1,10 @@
+#include "game/scenes/Scenes.h"
+
+#include "engine/core/SceneManager.h"
+#include "game/core/GameConstants.h"
+
+namespace game {
+
+void RegisterScenes() { engine::SceneManager::Register(GameConstants::GAME_SCENE, BuildGameScene); }
+
+}  // namespace game

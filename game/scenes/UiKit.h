@@ -1,0 +1,46 @@
+#pragma once
+// Small builders for the game's UI: canvases, panels, labels, buttons and icon buttons in the
+// game's look (rounded, bold, white text with a soft shadow).
+#include <string>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/core/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
+
+namespace game::ui {
+
+// The game's palette.
+inline constexpr glm::vec4 kAccent{1.0f, 0.72f, 0.16f, 1.0f};     // tap-to-play, continue
+inline constexpr glm::vec4 kAccentDark{0.93f, 0.36f, 0.18f, 1.0f};
+inline constexpr glm::vec4 kCard{0.09f, 0.11f, 0.2f, 0.92f};
+inline constexpr glm::vec4 kDim{0.02f, 0.03f, 0.08f, 0.6f};
+inline constexpr glm::vec4 kWhite{1, 1, 1, 1};
+inline constexpr glm::vec4 kSoftWhite{1, 1, 1, 0.75f};
+inline constexpr glm::vec4 kShadow{0, 0, 0, 0.45f};
+
+engine::GameObject* MakeCanvas(engine::Scene& s, const std::string& name, int sortingOrder, bool behindScene = false);
+// A full-size child (optionally inside the safe area).
+engine::GameObject* MakePanel(engine::Scene& s, const std::string& name, engine::GameObject* parent,
+                              bool safeArea = false);
+engine::GameObject* MakeRect(engine::Scene& s, const std::string& name, engine::GameObject* parent, glm::vec2 anchor,
+                             glm::vec2 pos, glm::vec2 size);
+engine::Image* MakeImage(engine::Scene& s, const std::string& name, engine::GameObject* parent, glm::vec2 anchor,
+                         glm::vec2 pos, glm::vec2 size, glm::vec4 color, const std::string& sprite = "",
+                         float cornerRadius = 0.0f);
+engine::Text* MakeLabel(engine::Scene& s, const std::string& name, engine::GameObject* parent, glm::vec2 anchor,
+                        glm::vec2 pos, glm::vec2 size, const std::string& text, float fontSize, bool bold = true,
+                        glm::vec4 color = kWhite, engine::HAlign align = engine::HAlign::Center);
+// A rounded button with a caption.
+engine::Button* MakeButton(engine::Scene& s, const std::string& name, engine::GameObject* parent, glm::vec2 anchor,
+                           glm::vec2 pos, glm::vec2 size, const std::string& caption, glm::vec4 color,
+                           float fontSize = 34.0f);
+// A round button with a white icon.
+engine::Button* MakeIconButton(engine::Scene& s, const std::string& name, engine::GameObject* parent,
+                               glm::vec2 anchor, glm::vec2 pos, float size, const std::string& icon,
+                               glm::vec4 color);
+
+}  // namespace game::ui

@@ -1,0 +1,40 @@
+#include "game/screens/SoundController.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "game/core/GameConstants.h"
+
+namespace game {
+using namespace engine;
+
+void SoundController::Start() {
+    isSoundOn = PlayerPrefs::GetInt(GameConstants::IS_SOUND_ON, 1) == 1;
+    if (soundButton) {
+        ShowSprite();
+        soundButton->AddListener([this] { ClickSoundButton(); });
+    }
+}
+
+void SoundController::ShowSprite() {
+    if (!soundButton || !soundButton->targetGraphic) return;
+    soundButton->targetGraphic->sprite = isSoundOn ? soundOnSprite : soundOffSprite;
+}
+
+void SoundController::ClickSoundButton() {
+    isSoundOn = !isSoundOn;
+    PlayerPrefs::SetInt(GameConstants::IS_SOUND_ON, isSoundOn ? 1 : 0);
+    ShowSprite();
+}
+
+void SoundController::PlayButtonClickSound() {
+    if (!isSoundOn) return;
+    if (auto* src = gameObject()->GetComponent<AudioSource>()) src->Play();
+}
+
+void SoundController::PlaySoundButtonClickSound() {
+    if (isSoundOn) return;
+    if (auto* src = gameObject()->GetComponent<AudioSource>()) src->Play();
+}
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include "game/weather/PhenomenonCreator.h"
+
+namespace game {
+
+void PhenomenonCreator::DeleteActivePhenomenon() {}
+
+}  // namespace game
