@@ -19,7 +19,7 @@ glm::mat4 DrawMatrix(const Scene& scene, const GameObject& o) {
 }
 }  // namespace
 
-void SceneRenderer::Render(Scene& scene, Renderer& r, int width, int height) {
+void SceneRenderer::Render(Scene& scene, Renderer& r, int width, int height, const std::function<void()>& behind) {
     Camera* cam = Camera::main(scene);
     r.BeginFrame(width, height, cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1));
 
@@ -30,6 +30,7 @@ void SceneRenderer::Render(Scene& scene, Renderer& r, int width, int height) {
                 backs.push_back(b);
     std::stable_sort(backs.begin(), backs.end(), [](auto* a, auto* b) { return a->order < b->order; });
     for (auto* b : backs) r.DrawBackground(b->texture.get(), b->tint);
+    if (behind) behind();
     if (!cam) return;
 
     const Transform& ct = cam->transform();

@@ -1,6 +1,8 @@
 #pragma once
 // Draws a scene's 3D content through the main camera: backgrounds, meshes, sprites and
 // particles on the layers the camera sees. Moving bodies are drawn between physics steps.
+#include <functional>
+
 namespace engine {
 
 class Scene;
@@ -8,7 +10,9 @@ class Renderer;
 
 class SceneRenderer {
 public:
-    static void Render(Scene& scene, Renderer& renderer, int width, int height);
+    // `behind` draws what lies behind the 3D scene (background canvases), after the backgrounds.
+    static void Render(Scene& scene, Renderer& renderer, int width, int height,
+                       const std::function<void()>& behind = {});
 };
 
 }  // namespace engine

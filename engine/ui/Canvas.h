@@ -12,6 +12,7 @@ class Canvas : public Component {
 public:
     glm::vec2 referenceResolution{540.0f, 960.0f};
     int sortingOrder = 0;  // higher draws on top and gets the pointer first
+    bool behindScene = false;  // drawn before the 3D scene (full-screen background pictures)
 
     float ScaleFactor() const;   // screen pixels per canvas unit
     Rect CanvasRect() const;     // the whole screen in canvas units

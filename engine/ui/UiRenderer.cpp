@@ -28,9 +28,9 @@ glm::vec4 StateTint(const Graphic& g) {
 
 }  // namespace
 
-void UiRenderer::Render(Scene& scene, Renderer& r) {
+void UiRenderer::Render(Scene& scene, Renderer& r, bool behindScene) {
     static std::vector<UiItem> items;
-    CollectUi(scene, items);
+    CollectUi(scene, items, behindScene);
     for (const UiItem& it : items) {
         Graphic* g = it.graphic;
         auto* rt = g->gameObject()->GetComponent<RectTransform>();

@@ -7,7 +7,8 @@ class Renderer;
 
 class UiRenderer {
 public:
-    static void Render(Scene& scene, Renderer& renderer);
+    // behindScene: the background canvases (before the 3D pass), else the rest (after it).
+    static void Render(Scene& scene, Renderer& renderer, bool behindScene = false);
 };
 
 }  // namespace engine

@@ -16,13 +16,23 @@ void Walk(GameObject& o, Canvas* canvas, std::vector<UiItem>& out) {
 }
 }  // namespace
 
-void CollectUi(Scene& scene, std::vector<UiItem>& out) {
+void CollectUi(Scene& scene, std::vector<UiItem>& out, bool behind, bool front);
+
+void CollectUi(Scene& scene, std::vector<UiItem>& out) { CollectUi(scene, out, true, true); }
+
+void CollectUi(Scene& scene, std::vector<UiItem>& out, bool behindScene) { CollectUi(scene, out, behindScene, !behindScene); }
+
+void CollectUi(Scene& scene, std::vector<UiItem>& out, bool behind, bool front) {
     out.clear();
     std::vector<Canvas*> canvases;
     for (auto& o : scene.objects())
-        if (auto* c = o->GetComponent<Canvas>(); c && c->enabled && o->activeInHierarchy()) canvases.push_back(c);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+        if (auto* c = o->GetComponent<Canvas>(); c && c->enabled && o->activeInHierarchy() &&
+                                                  (c->behindScene ? behind : front))
+            canvases.push_back(c);
+    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
+        if (a->behindScene != b->behindScene) return a->behindScene;
+        return a->sortingOrder < b->sortingOrder;
+    });
     for (Canvas* c : canvases) Walk(*c->gameObject(), c, out);
 }
 

@@ -17,5 +17,7 @@ struct UiItem {
 
 // Active graphics of the scene, bottom first.
 void CollectUi(Scene& scene, std::vector<UiItem>& out);
+// Only the canvases drawn behind (or in front of) the 3D scene.
+void CollectUi(Scene& scene, std::vector<UiItem>& out, bool behindScene);
 
 }  // namespace engine

@@ -1,0 +1,119 @@
+#include "engine/platform/ScriptPlayer.h"
+
+#include <cstdio>
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
+
+namespace engine {
+namespace {
+bool KeyFromName(const std::string& n, KeyCode& k) {
+    if (n == "LEFT") k = KeyCode::LeftArrow;
+    else if (n == "RIGHT") k = KeyCode::RightArrow;
+    else if (n == "UP") k = KeyCode::UpArrow;
+    else if (n == "DOWN") k = KeyCode::DownArrow;
+    else if (n == "ESCAPE") k = KeyCode::Escape;
+    else return false;
+    return true;
+}
+
+template <typename T>
+GameObject* FindWidget(Scene& scene, const std::string& name) {
+    for (auto& o : scene.objects())
+        if (o->name == name && o->activeInHierarchy() && o->GetComponent<T>() && o->GetComponent<RectTransform>())
+            return o.get();
+    return nullptr;
+}
+}  // namespace
+
+bool ScriptPlayer::BeforeFrame(long long frame, Scene* scene) {
+    for (const PendingUp& up : pendingUps_) {
+        if (up.pointer) Input::SetPointer(false, Input::mousePosition());
+        else Input::SetKey(static_cast<KeyCode>(up.key), false);
+    }
+    pendingUps_.clear();
+    bool keepGoing = true;
+    while (next_ < commands_.size() && commands_[next_].frame <= frame) {
+        const ScriptCommand& c = commands_[next_++];
+        if (c.frame < frame) continue;
+        glm::vec2 screen{static_cast<float>(Screen::width), static_cast<float>(Screen::height)};
+        switch (c.kind) {
+            case ScriptCommand::Kind::Press:
+                Input::SetPointer(true, glm::vec2(c.x, c.y) * screen);
+                break;
+            case ScriptCommand::Kind::Release:
+                Input::SetPointer(false, Input::mousePosition());
+                break;
+            case ScriptCommand::Kind::Key: {
+                KeyCode k;
+                if (KeyFromName(c.arg, k)) {
+                    Input::SetKey(k, true);
+                    pendingUps_.push_back({false, static_cast<int>(k)});
+                }
+                break;
+            }
+            case ScriptCommand::Kind::Gyro:
+                Input::SetGyroRate({c.x, c.y, c.z});
+                break;
+            case ScriptCommand::Kind::Button:
+            case ScriptCommand::Kind::Toggle: {
+                bool isButton = c.kind == ScriptCommand::Kind::Button;
+                GameObject* w = !scene ? nullptr
+                                : isButton ? FindWidget<Button>(*scene, c.arg)
+                                           : FindWidget<Toggle>(*scene, c.arg);
+                if (!w) {
+                    Debug::Log("Input script line " + std::to_string(c.line) + ": no active " +
+                               (isButton ? "button" : "toggle") + " named '" + c.arg + "' at frame " +
+                               std::to_string(frame));
+                    break;
+                }
+                glm::vec2 centre = w->GetComponent<RectTransform>()->ScreenRect().center();
+                Input::SetPointer(true, centre);
+                pendingUps_.push_back({true, 0});
+                break;
+            }
+            case ScriptCommand::Kind::Quit:
+                keepGoing = false;
+                break;
+            case ScriptCommand::Kind::Dump:
+            case ScriptCommand::Kind::Screenshot:
+                break;
+        }
+    }
+    return keepGoing;
+}
+
+bool ScriptPlayer::WantsScreenshot(long long frame) const {
+    for (std::size_t i = afterNext_; i < commands_.size() && commands_[i].frame <= frame; ++i)
+        if (commands_[i].frame == frame && commands_[i].kind == ScriptCommand::Kind::Screenshot) return true;
+    return false;
+}
+
+void ScriptPlayer::AfterFrame(long long frame, Scene* scene,
+                              const std::function<bool(const std::string&)>& screenshot) {
+    while (afterNext_ < commands_.size() && commands_[afterNext_].frame <= frame) {
+        const ScriptCommand& c = commands_[afterNext_++];
+        if (c.frame < frame) continue;
+        if (c.kind == ScriptCommand::Kind::Dump && scene) {
+            for (const auto& line : DumpLabels(*scene)) std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        } else if (c.kind == ScriptCommand::Kind::Screenshot) {
+            if (!screenshot || !screenshot(c.arg))
+                Debug::Log("Screenshot '" + c.arg + "' not written: nothing is being drawn");
+        }
+    }
+}
+
+std::vector<std::string> ScriptPlayer::DumpLabels(Scene& scene) {
+    std::vector<std::string> out;
+    for (auto& o : scene.objects())
+        if (o->activeInHierarchy())
+            if (auto* t = o->GetComponent<Text>(); t && t->enabled) out.push_back("[dump] " + o->name + "=" + t->text);
+    return out;
+}
+
+}  // namespace engine

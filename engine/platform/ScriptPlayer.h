@@ -1,0 +1,38 @@
+#pragma once
+// Plays an input script into the input layer, frame by frame, the way a player's hands would:
+// a key goes down in its frame and up in the next, a button tap presses the centre of the
+// named button and lets go a frame later.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/InputScript.h"
+
+namespace engine {
+
+class Scene;
+
+class ScriptPlayer {
+public:
+    explicit ScriptPlayer(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
+
+    // Before frame `frame` runs: releases of the previous frame's taps, then this frame's input.
+    // Returns false when the script asks to quit at this frame.
+    bool BeforeFrame(long long frame, Scene* scene);
+    // After the frame ran (and was drawn): dumps and screenshots of this frame.
+    void AfterFrame(long long frame, Scene* scene, const std::function<bool(const std::string&)>& screenshot);
+    bool WantsScreenshot(long long frame) const;
+    bool finished() const { return next_ >= commands_.size() && pendingUps_.empty(); }
+
+    // "[dump] NAME=TEXT" for every active text label of the scene.
+    static std::vector<std::string> DumpLabels(Scene& scene);
+
+private:
+    std::vector<ScriptCommand> commands_;
+    std::size_t next_ = 0;
+    std::size_t afterNext_ = 0;
+    struct PendingUp { bool pointer; int key; };
+    std::vector<PendingUp> pendingUps_;
+};
+
+}  // namespace engine
