@@ -466,6 +466,9 @@ void Renderer::SetCamera(const glm::mat4& view, const glm::mat4& proj, glm::vec3
     proj_ = proj;
     viewProj_ = proj * view;
     cameraPos_ = cameraPos;
+    // A mirrored view (a left-handed world seen through a right-handed camera) turns every
+    // triangle's winding round; keep culling the faces that point away.
+    if (ready_) glFrontFace(glm::determinant(glm::mat3(view)) < 0.0f ? GL_CW : GL_CCW);
 }
 
 void Renderer::SetLight(glm::vec3 direction, glm::vec3 color, float intensity, glm::vec3 ambient) {

@@ -35,7 +35,9 @@ void SceneRenderer::Render(Scene& scene, Renderer& r, int width, int height, con
 
     const Transform& ct = cam->transform();
     glm::vec3 eye = ct.position();
-    glm::mat4 view = glm::lookAt(eye, eye + ct.forward(), ct.up());
+    // The game's world is left-handed like the phone engines it came from: +x is to the right of
+    // a camera looking along +z. Mirror x in view space to draw it that way.
+    glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1)) * glm::lookAt(eye, eye + ct.forward(), ct.up());
     float aspect = height > 0 ? static_cast<float>(width) / height : 1.0f;
     glm::mat4 proj = glm::perspective(glm::radians(cam->fieldOfView), aspect, cam->nearClip, cam->farClip);
     r.SetCamera(view, proj, eye);

@@ -18,6 +18,7 @@
 #include "game/environment/LevelDeterminer.h"
 #include "game/environment/WindController.h"
 #include "game/powerups/GameHelperCreator.h"
+#include "game/scenes/GameSceneContext.h"
 #include "game/scenes/Scenes.h"
 #include "game/scenes/UiKit.h"
 #include "game/screens/SoundController.h"
@@ -195,7 +196,7 @@ void BuildGameScene(Scene& s) {
     Text* bestInGame = MakeLabel(s, "BestScoreInGameText", gamePanel, {1.0f, 0.0f}, {-80, 72}, {140, 40}, "0", 34);
     Image* windImage = MakeImage(s, "WindImage", gamePanel, {0.0f, 0.0f}, {70, 56}, {64, 64}, kWhite, "");
     windImage->preserveAspect = true;
-    windImage->gameObject()->SetActive(true);
+    windImage->color.a = 0.0f;  // shown once the wind has a picture
     Text* windSize = MakeLabel(s, "WindSizeText", gamePanel, {0.0f, 0.0f}, {70, 104}, {140, 30}, "", 24);
     gamePanel->SetActive(false);
 
@@ -258,6 +259,51 @@ void BuildGameScene(Scene& s) {
     ctl->leaderboardController = services->ref();
     ctl->levelDeterminer = levels->ref();
     ballCtl->menuAndGameController = ctlObj->ref();
+
+    // The settings panel: opened from the menu, holds the game's switches.
+    GameObject* settings = MakePanel(s, "SettingsPanel", canvas);
+    settings->AddComponent<Image>()->color = kDim;
+    GameObject* settingsCard =
+        MakeImage(s, "SettingsCard", settings, {0.5f, 0.5f}, {0, 0}, {460, 700}, kCard, "", 36)->gameObject();
+    MakeLabel(s, "SettingsTitleText", settingsCard, {0.5f, 0.0f}, {0, 56}, {400, 56}, "SETTINGS", 42);
+    GameObject* settingsContent = MakeRect(s, "SettingsContent", settingsCard, {0.5f, 0.5f}, {0, 30}, {420, 560});
+    settings->SetActive(false);
+
+    GameSceneContext ctx;
+    ctx.scene = &s;
+    ctx.camera = cam;
+    ctx.light = light;
+    ctx.backgroundCanvas = backCanvas;
+    ctx.background = background;
+    ctx.ball = ball;
+    for (auto& p : platforms) ctx.platforms.push_back(p.get());
+    ctx.scoringSystem = scoring;
+    ctx.scoresController = scoresObj;
+    ctx.uiHandler = ui;
+    ctx.levelDeterminer = levels;
+    ctx.gameHelperCreator = helpers;
+    ctx.phenomenonCreator = weather;
+    ctx.playGames = services;
+    ctx.menuController = ctlObj;
+    ctx.menu = ctl;
+    ctx.sound = sound;
+    ctx.canvas = canvas;
+    ctx.safeArea = safe;
+    ctx.mainMenuPanel = menu;
+    ctx.gamePanel = gamePanel;
+    ctx.continuePanel = cont;
+    ctx.continueCard = card;
+    ctx.settingsPanel = settings;
+    ctx.settingsContent = settingsContent;
+    ctx.continueButton = contButton;
+    ctx.finishButton = finish;
+    ctx.windSizeText = windSize;
+    ctx.windImage = windImage;
+    BuildEnvironmentContent(ctx);
+    BuildScreensContent(ctx);
+    BuildPowerupContent(ctx);
+    BuildWeatherContent(ctx);
+    BuildServicesContent(ctx);
 }
 
 }  // namespace game
