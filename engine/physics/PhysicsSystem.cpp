@@ -98,7 +98,23 @@ btScalar CombineRestitution(const btCollisionObject* a, const btCollisionObject*
 // mesh second in its manifolds; the helper leaves contacts with anything but a mesh alone.
 bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
                   int part1, int index1) {
+    const btVector3 normalBefore = cp.m_normalWorldOnB;
+    const btVector3 onMesh = cp.m_positionWorldOnB;
     btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    if (cp.m_normalWorldOnB != normalBefore && w0->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        // The normal of an internal edge was turned to the face's. For a ball the touching point
+        // must then lie straight below its centre along that normal; left where the edge was, a
+        // spinning ball's point seems to dive into the board and the solver kicks it up (a hop
+        // at every edge).
+        const btScalar r = static_cast<const btSphereShape*>(w0->getCollisionShape())->getRadius();
+        const btVector3 c = w0->getWorldTransform().getOrigin();
+        const btVector3& n = cp.m_normalWorldOnB;
+        cp.m_distance1 = (c - onMesh).dot(n) - r;
+        cp.m_positionWorldOnA = c - n * r;
+        cp.m_positionWorldOnB = cp.m_positionWorldOnA - n * cp.m_distance1;
+        cp.m_localPointA = w0->getWorldTransform().invXform(cp.m_positionWorldOnA);
+        cp.m_localPointB = w1->getWorldTransform().invXform(cp.m_positionWorldOnB);
+    }
     return true;
 }
 
@@ -492,13 +508,19 @@ struct PhysicsSystem::Impl {
             const auto* ba = static_cast<const Body*>(m->getBody0()->getUserPointer());
             const auto* bb = static_cast<const Body*>(m->getBody1()->getUserPointer());
             if (!ba || !bb || ba->trigger || bb->trigger) continue;
+            // Touching: a point inside the other shape, or one the solver had to push on. Bullet
+            // stops a ball a hair before the surface (its contacts look ahead), so a resting ball
+            // hovers around distance 0 and a bounce can happen at a small positive distance;
+            // the pushed-on test keeps both counted as one unbroken touch.
             int deepest = -1;
-            btScalar depth = 0;
-            for (int j = 0; j < m->getNumContacts(); ++j)
-                if (m->getContactPoint(j).getDistance() < depth) {
-                    depth = m->getContactPoint(j).getDistance();
+            btScalar depth = BT_LARGE_FLOAT;
+            for (int j = 0; j < m->getNumContacts(); ++j) {
+                const btManifoldPoint& pt = m->getContactPoint(j);
+                if ((pt.getDistance() < 0 || pt.getAppliedImpulse() > 0) && pt.getDistance() < depth) {
+                    depth = pt.getDistance();
                     deepest = j;
                 }
+            }
             if (deepest < 0) continue;
             const std::uint64_t key = PairKey(ba->id, bb->id);
             if (!current.insert(key).second || previous.count(key)) continue;
