@@ -80,6 +80,7 @@ private:
     Transform transform_;
     bool active_ = true;
     bool destroyed_ = false;
+    bool survivesLoad_ = false;
     std::vector<std::shared_ptr<Component>> components_;
     std::multimap<std::string, std::pair<Component*, std::function<void()>>> messages_;
 };

@@ -51,6 +51,38 @@ void Scene::Destroy(GameObject* obj) {
     for (Transform* c : obj->transform().children()) Destroy(c->gameObject());
 }
 
+void Scene::DontDestroyOnLoad(GameObject* obj) {
+    if (!obj) return;
+    obj->transform().SetParent(nullptr, true);
+    obj->survivesLoad_ = true;
+}
+
+std::vector<std::shared_ptr<GameObject>> Scene::TakeSurvivors() {
+    std::vector<std::shared_ptr<GameObject>> out;
+    std::vector<GameObject*> roots;
+    for (auto& o : objects_)
+        if (o->survivesLoad_ && !o->destroyed_) roots.push_back(o.get());
+    auto inTree = [&](GameObject* o) {
+        for (Transform* t = &o->transform(); t; t = t->parent())
+            for (GameObject* r : roots)
+                if (t->gameObject() == r) return true;
+        return false;
+    };
+    auto it = std::stable_partition(objects_.begin(), objects_.end(), [&](auto& o) { return !inTree(o.get()); });
+    out.assign(std::make_move_iterator(it), std::make_move_iterator(objects_.end()));
+    objects_.erase(it, objects_.end());
+    for (auto& r : routines_)
+        if (r.ownerRaw && inTree(r.ownerRaw->gameObject())) r.dead = true;  // routines stay with the old scene
+    return out;
+}
+
+void Scene::AdoptSurvivors(std::vector<std::shared_ptr<GameObject>> survivors) {
+    for (auto& o : survivors) {
+        o->scene_ = this;
+        objects_.push_back(std::move(o));
+    }
+}
+
 GameObject* Scene::Find(const std::string& name) const {
     for (auto& o : objects_)
         if (o->name == name && o->activeInHierarchy()) return o.get();

@@ -49,6 +49,9 @@ public:
     // Marks the object (and its children) for destruction at the end of the frame.
     void Destroy(GameObject* obj);
 
+    // The object (a root) survives scene loads: it moves into each new scene as it is.
+    void DontDestroyOnLoad(GameObject* obj);
+
     // Only objects active in the hierarchy are found.
     GameObject* Find(const std::string& name) const;
     GameObject* FindWithTag(const std::string& tag) const;
@@ -104,6 +107,10 @@ public:
 
 private:
     friend class GameObject;
+    friend class SceneManager;
+    // Takes the objects marked to survive out of this scene / puts them into this one.
+    std::vector<std::shared_ptr<GameObject>> TakeSurvivors();
+    void AdoptSurvivors(std::vector<std::shared_ptr<GameObject>> survivors);
     void AwakeObject(GameObject& obj);
     struct RunningRoutine {
         std::weak_ptr<Component> owner;

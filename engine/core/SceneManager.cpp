@@ -39,12 +39,15 @@ Scene* SceneManager::Active() { return S().active.get(); }
 
 Scene& SceneManager::LoadNow(const std::string& name) {
     State& s = S();
+    std::vector<std::shared_ptr<GameObject>> survivors;
+    if (s.active) survivors = s.active->TakeSurvivors();
     s.active.reset();  // the old scene goes first: its objects are destroyed before the new ones wake
     auto scene = std::make_unique<Scene>(name);
     auto it = s.builders.find(name);
     if (it != s.builders.end()) it->second(*scene);
     s.active = std::move(scene);
     s.active->AwakeAll();
+    s.active->AdoptSurvivors(std::move(survivors));
     return *s.active;
 }
 

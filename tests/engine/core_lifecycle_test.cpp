@@ -2,6 +2,7 @@
 // paused time, routines in scaled time, finding active objects, scene replacement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -286,4 +287,32 @@ TEST_F(CoreTest, RotateTurnsAboutOwnAxesZThenX) {
     EXPECT_NEAR(glm::length(t.right() - glm::vec3(0, 1, 0)), 0, 1e-5);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(CoreTest, ObjectsMarkedToSurviveMoveIntoTheNextScene) {
+    Probe* keeper = nullptr;
+    SceneManager::Register("A", [&](Scene& s) {
+        auto* o = s.CreateGameObject("keeper");
+        keeper = o->AddComponent<Probe>("k");
+        s.DontDestroyOnLoad(o);
+        s.CreateGameObject("child", o);
+        s.CreateGameObject("local");
+    });
+    SceneManager::Register("B", [](Scene& s) { s.CreateGameObject("inB"); });
+    SceneManager::LoadNow("A");
+    Frame();
+    SceneManager::LoadSceneAsync("B");
+    Frame();
+    Scene* b = SceneManager::Active();
+    ASSERT_EQ(b->name(), "B");
+    EXPECT_NE(b->Find("keeper"), nullptr);
+    EXPECT_NE(b->Find("child"), nullptr);
+    EXPECT_EQ(b->Find("local"), nullptr);
+    EXPECT_EQ(&keeper->scene(), b);
+    int before = keeper->updates;
+    Frame();
+    EXPECT_EQ(keeper->updates, before + 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "k.Awake"), 1);
+}
 }  // namespace
