@@ -299,6 +299,7 @@ void BuildGameScene(Scene& s) {
     ctx.finishButton = finish;
     ctx.windSizeText = windSize;
     ctx.windImage = windImage;
+    BuildWindContent(ctx);
     BuildEnvironmentContent(ctx);
     BuildScreensContent(ctx);
     BuildPowerupContent(ctx);

@@ -46,6 +46,7 @@ struct GameSceneContext {
 };
 
 // Each subsystem's additions to the "Game" scene (one file each, next to this one).
+void BuildWindContent(GameSceneContext& ctx);
 void BuildEnvironmentContent(GameSceneContext& ctx);
 void BuildScreensContent(GameSceneContext& ctx);
 void BuildPowerupContent(GameSceneContext& ctx);

@@ -5,6 +5,10 @@
 
 namespace game {
 
-void RegisterScenes() { engine::SceneManager::Register(GameConstants::GAME_SCENE, BuildGameScene); }
+void RegisterScenes() {
+    engine::SceneManager::Register(GameConstants::GAME_SCENE, BuildGameScene);
+    engine::SceneManager::Register(GameConstants::GAME_OVER_SCENE, BuildGameOverScene);
+    engine::SceneManager::Register(GameConstants::SHOP_SCENE, BuildShopScene);
+}
 
 }  // namespace game

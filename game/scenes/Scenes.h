@@ -5,6 +5,8 @@
 namespace game {
 
 void BuildGameScene(engine::Scene& scene);
+void BuildGameOverScene(engine::Scene& scene);
+void BuildShopScene(engine::Scene& scene);
 void RegisterScenes();
 
 }  // namespace game

@@ -1,0 +1,7 @@
+#include "game/scenes/GameSceneContext.h"
+
+namespace game {
+
+void BuildWindContent(GameSceneContext&) {}
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include "game/scenes/Scenes.h"
+
+namespace game {
+
+void BuildShopScene(engine::Scene&) {}
+
+}  // namespace game
