@@ -2,6 +2,11 @@
 // The scene's Bullet world. Physics components register themselves when they become enabled;
 // every fixed step the system brings the bodies in line with their objects (activation, shape,
 // scale, mass, moved transforms), steps the world once and reports new contacts.
+//
+// Collision-enter: sent once to both objects when two non-trigger colliders begin touching
+// (again only after they came apart). Collision::normal points from the other object towards the
+// one told, Collision::relativeVelocity is the other object's velocity minus this one's just
+// before the touch, Collision::point is where they meet.
 #include <memory>
 
 #include <glm/vec3.hpp>

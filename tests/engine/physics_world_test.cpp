@@ -477,6 +477,26 @@ TEST_F(PhysicsTest, AnInactiveBallStaysPutAndCarriesOnWhenBack) {
     EXPECT_NEAR(Pos(w.ball).x, x + 10.0f * kStep, 1e-3f);
 }
 
+TEST_F(PhysicsTest, AKinematicBallHoldsStillUntilItIsReleased) {
+    World w = Load({0.0f, 4.0f, 0.0f}, [](World& w) { w.body->isKinematic = true; });
+    Seconds(0.5f);
+    EXPECT_FLOAT_EQ(Pos(w.ball).y, 4.0f);
+    w.body->isKinematic = false;
+    Seconds(0.3f);
+    EXPECT_LT(Pos(w.ball).y, 4.0f - 0.3f);
+}
+
+TEST_F(PhysicsTest, ATriggerBoardNeitherHoldsTheBallNorReportsATouch) {
+    ContactLog* log = nullptr;
+    World w = Load({0.0f, 2.0f, 0.0f}, [&](World& w) {
+        w.board->GetComponent<BoxCollider>()->isTrigger = true;
+        log = w.ball->AddComponent<ContactLog>();
+    });
+    Seconds(1.0f);
+    EXPECT_LT(Pos(w.ball).y, -1.0f);
+    EXPECT_TRUE(log->enters.empty());
+}
+
 // --- robustness --------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, NothingTurnsIntoNaNWhateverThePlayDoes) {
