@@ -23,6 +23,7 @@ Scene::~Scene() {
     for (auto& o : objects_)
         for (SceneSystem* s : systemOrder_) s->BeforeDestroy(*o);
     objects_.clear();
+    poseSource = nullptr;
     systems_.clear();
 }
 

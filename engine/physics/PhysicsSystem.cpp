@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -555,7 +557,18 @@ struct PhysicsSystem::Impl {
     std::uint32_t nextId = 1;
 };
 
-PhysicsSystem::PhysicsSystem(Scene& scene) : impl_(std::make_unique<Impl>(scene)) {}
+PhysicsSystem::PhysicsSystem(Scene& scene) : impl_(std::make_unique<Impl>(scene)) { scene.poseSource = this; }
+
+bool PhysicsSystem::InterpolatedMatrix(const GameObject& obj, float alpha, glm::mat4& out) const {
+    const auto* rb = obj.GetComponent<Rigidbody>();
+    if (!rb || rb->isKinematic || obj.transform().parent()) return false;
+    glm::vec3 latest = rb->InterpolatedPosition(1.0f);
+    // Moved by code since the last step: draw it where it was put.
+    if (glm::length(obj.transform().position() - latest) > 1e-4f) return false;
+    out = glm::translate(glm::mat4(1.0f), rb->InterpolatedPosition(alpha)) *
+          glm::mat4_cast(rb->InterpolatedRotation(alpha)) * glm::scale(glm::mat4(1.0f), obj.transform().lossyScale());
+    return true;
+}
 PhysicsSystem::~PhysicsSystem() = default;
 
 void PhysicsSystem::Register(GameObject& obj) {

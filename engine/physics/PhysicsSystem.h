@@ -23,7 +23,7 @@ public:
     static inline glm::vec3 gravity{0.0f, -9.81f, 0.0f};  // read before every step
 };
 
-class PhysicsSystem : public SceneSystem {
+class PhysicsSystem : public SceneSystem, public PoseSource {
 public:
     explicit PhysicsSystem(Scene& scene);
     ~PhysicsSystem() override;
@@ -35,6 +35,9 @@ public:
 
     // A physics component of `obj` became enabled (or was added): look the object over again.
     void Register(GameObject& obj);
+
+    // Moving bodies are drawn between their last two step poses.
+    bool InterpolatedMatrix(const GameObject& obj, float alpha, glm::mat4& out) const override;
 
     btDiscreteDynamicsWorld& world();
     btRigidBody* BodyOf(const GameObject& obj) const;  // null when it has none (yet)
