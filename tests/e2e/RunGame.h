@@ -1,0 +1,43 @@
+#pragma once
+// Runs the built game binary and collects what it printed and how it ended.
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+struct GameRun {
+    int status = -1;     // exit status
+    std::string output;  // stdout and stderr together
+    bool Has(const std::string& s) const { return output.find(s) != std::string::npos; }
+};
+
+inline std::string GameBinary() { return std::string(TILT_BINARY_DIR) + "/app/tiltball"; }
+
+inline GameRun RunGame(const std::string& args) {
+    GameRun r;
+    std::string cmd = "ALSOFT_DRIVERS=null MESA_GLES_VERSION_OVERRIDE=3.0 " + GameBinary() + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// A fresh folder for one test's saved data and scripts.
+inline std::filesystem::path TempDir(const std::string& name) {
+    auto d = std::filesystem::temp_directory_path() / ("tiltball-e2e-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(d);
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+inline std::string WriteFile(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p) << text;
+    return p.string();
+}
