@@ -7,6 +7,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneComponents.h"
 
@@ -59,6 +60,10 @@ void SceneRenderer::Render(Scene& scene, Renderer& r, int width, int height, con
                 r.DrawMesh(*mr->mesh, *mat, DrawMatrix(scene, *o));
             } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
                 r.DrawSprite(sr->sprite.get(), sr->color, DrawMatrix(scene, *o));
+            } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
+                // Particles live in world space: no object matrix. A switched-off renderer hides them at once.
+                if (ps->rendererEnabled && ps->particleCount() > 0)
+                    r.DrawParticles(ps->texture.get(), ps->particles(), true, ps->stretch, ps->additive);
             }
         }
     }
