@@ -1,0 +1,253 @@
+#include "engine/services/LeaderboardStore.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS scores("
+    " board TEXT NOT NULL,"
+    " player_id TEXT NOT NULL,"
+    " player_name TEXT NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " achieved_at INTEGER NOT NULL,"  // when the score was reached (ms since 1970), orders ties
+    " PRIMARY KEY(board, player_id))";
+
+constexpr const char* kSubmit =
+    "INSERT INTO scores(board, player_id, player_name, score, achieved_at) VALUES(?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(board, player_id) DO UPDATE SET "
+    " player_name = excluded.player_name,"
+    " achieved_at = CASE WHEN excluded.score > score THEN excluded.achieved_at ELSE achieved_at END,"
+    " score = max(score, excluded.score)";
+
+constexpr const char* kTop =
+    "SELECT player_id, player_name, score, RANK() OVER (ORDER BY score DESC) FROM scores WHERE board = ?1 "
+    "ORDER BY score DESC, achieved_at, player_id LIMIT ?2";
+
+constexpr const char* kEntry =
+    "SELECT player_id, player_name, score, r FROM ("
+    " SELECT player_id, player_name, score, RANK() OVER (ORDER BY score DESC) AS r FROM scores WHERE board = ?1)"
+    " WHERE player_id = ?2";
+
+constexpr const char* kBoards = "SELECT DISTINCT board FROM scores ORDER BY board";
+
+bool IsDamage(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+bool Exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// A file with contents that do not start with the SQLite header cannot be our store. Checked
+// before SQLite opens it, so nothing next to it is touched.
+bool ClearlyNotADatabase(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) == 0) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;  // SQLite will say why
+    static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    char header[16] = {};
+    const size_t got = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    return got < sizeof header || std::memcmp(header, kMagic, sizeof header) != 0;
+}
+
+std::string MoveAside(const std::string& path) {
+    const std::string stem = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    std::string target = stem;
+    for (int n = 2; Exists(target) || Exists(target + "-wal") || Exists(target + "-shm"); ++n)
+        target = stem + "-" + std::to_string(n);
+    std::error_code ec;
+    fs::rename(path, target, ec);
+    if (ec) return {};
+    for (const char* suffix : {"-wal", "-shm"})
+        if (Exists(path + suffix)) fs::rename(path + suffix, target + suffix, ec);
+    return target;
+}
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string Column(sqlite3_stmt* st, int i) {
+    const unsigned char* t = sqlite3_column_text(st, i);
+    return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+// Resets a statement and its bindings when the scope ends, whatever happened.
+struct Use {
+    sqlite3_stmt* st;
+    ~Use() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
+void BindText(sqlite3_stmt* st, int i, const std::string& s) {
+    sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+struct LeaderboardStore::Impl {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* submit = nullptr;
+    sqlite3_stmt* top = nullptr;
+    sqlite3_stmt* entry = nullptr;
+    sqlite3_stmt* boards = nullptr;
+    std::string path;
+
+    void Close() {
+        for (sqlite3_stmt** st : {&submit, &top, &entry, &boards}) {
+            sqlite3_finalize(*st);
+            *st = nullptr;
+        }
+        if (db) sqlite3_close(db);
+        db = nullptr;
+    }
+
+    int Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+    int QuickCheck() {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        rc = sqlite3_step(st);
+        int result = SQLITE_OK;
+        if (rc == SQLITE_ROW) {
+            if (Column(st, 0) != "ok") result = SQLITE_CORRUPT;
+        } else if (rc != SQLITE_DONE) {
+            result = rc;
+        }
+        sqlite3_finalize(st);
+        return result;
+    }
+
+    // Opens the file and gets it ready; on failure closes it again and says why.
+    int TryOpen(const std::string& file, std::string& why) {
+        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK) sqlite3_busy_timeout(db, 200);
+        if (rc == SQLITE_OK && file != ":memory:") rc = Exec("PRAGMA journal_mode=WAL");
+        if (rc == SQLITE_OK) rc = Exec("PRAGMA synchronous=NORMAL");
+        if (rc == SQLITE_OK) rc = QuickCheck();
+        if (rc == SQLITE_OK) rc = Exec(kSchema);
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kSubmit, -1, &submit, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kTop, -1, &top, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kEntry, -1, &entry, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kBoards, -1, &boards, nullptr);
+        if (rc != SQLITE_OK) {
+            why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            if (why.empty() || why == "not an error") why = sqlite3_errstr(rc);
+            Close();
+        }
+        return rc;
+    }
+};
+
+LeaderboardStore::LeaderboardStore() : impl_(std::make_unique<Impl>()) {}
+LeaderboardStore::~LeaderboardStore() { impl_->Close(); }
+
+void LeaderboardStore::Open(const std::string& path) {
+    Close();
+    const std::string file = path.empty() ? ":memory:" : path;
+    std::string why;
+    int rc = file != ":memory:" && ClearlyNotADatabase(file) ? SQLITE_NOTADB : impl_->TryOpen(file, why);
+    if (IsDamage(rc)) {
+        const std::string moved = MoveAside(file);
+        if (moved.empty()) throw std::runtime_error("the leaderboard file " + file + " is damaged and cannot be moved aside");
+        Debug::Log("Local leaderboards " + file + " were damaged; moved aside to " + moved + ", starting empty");
+        rc = impl_->TryOpen(file, why);
+    }
+    if (rc != SQLITE_OK) throw std::runtime_error("cannot open the leaderboard file " + file + ": " + why);
+    impl_->path = file;
+}
+
+void LeaderboardStore::Close() {
+    impl_->Close();
+    impl_->path.clear();
+}
+
+bool LeaderboardStore::IsOpen() const { return impl_->db != nullptr; }
+const std::string& LeaderboardStore::path() const { return impl_->path; }
+
+bool LeaderboardStore::Submit(const std::string& board, const std::string& playerId, const std::string& playerName,
+                              std::int64_t score, std::string* why) {
+    if (!impl_->db) {
+        if (why) *why = "the leaderboards are not open";
+        return false;
+    }
+    sqlite3_stmt* st = impl_->submit;
+    Use use{st};
+    BindText(st, 1, board);
+    BindText(st, 2, playerId);
+    BindText(st, 3, playerName);
+    sqlite3_bind_int64(st, 4, score);
+    sqlite3_bind_int64(st, 5, NowMs());
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        if (why) *why = sqlite3_errmsg(impl_->db);
+        return false;
+    }
+    return true;
+}
+
+std::vector<LeaderboardEntry> LeaderboardStore::Top(const std::string& board, int count,
+                                                    const std::string& localPlayerId) const {
+    std::vector<LeaderboardEntry> out;
+    if (!impl_->db || count <= 0) return out;
+    sqlite3_stmt* st = impl_->top;
+    Use use{st};
+    BindText(st, 1, board);
+    sqlite3_bind_int(st, 2, count);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        LeaderboardEntry e;
+        e.isLocalPlayer = Column(st, 0) == localPlayerId;
+        e.playerName = Column(st, 1);
+        e.score = sqlite3_column_int64(st, 2);
+        e.rank = sqlite3_column_int(st, 3);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::optional<LeaderboardEntry> LeaderboardStore::EntryOf(const std::string& board, const std::string& playerId) const {
+    if (!impl_->db) return std::nullopt;
+    sqlite3_stmt* st = impl_->entry;
+    Use use{st};
+    BindText(st, 1, board);
+    BindText(st, 2, playerId);
+    if (sqlite3_step(st) != SQLITE_ROW) return std::nullopt;
+    LeaderboardEntry e;
+    e.isLocalPlayer = true;
+    e.playerName = Column(st, 1);
+    e.score = sqlite3_column_int64(st, 2);
+    e.rank = sqlite3_column_int(st, 3);
+    return e;
+}
+
+std::vector<std::string> LeaderboardStore::Boards() const {
+    std::vector<std::string> out;
+    if (!impl_->db) return out;
+    sqlite3_stmt* st = impl_->boards;
+    Use use{st};
+    while (sqlite3_step(st) == SQLITE_ROW) out.push_back(Column(st, 0));
+    return out;
+}
+
+}  // namespace engine

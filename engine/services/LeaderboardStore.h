@@ -1,0 +1,47 @@
+#pragma once
+// The local leaderboards: one SQLite file holding, for every board, each player's highest
+// reported score. Every value goes in through bound parameters.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/services/GameServices.h"
+
+namespace engine {
+
+class LeaderboardStore {
+public:
+    LeaderboardStore();
+    ~LeaderboardStore();
+    LeaderboardStore(const LeaderboardStore&) = delete;
+    LeaderboardStore& operator=(const LeaderboardStore&) = delete;
+
+    // Opens or creates the file (an empty path or ":memory:" keeps the boards in memory). A file
+    // that is damaged or not a database is moved aside to "<file>.corrupt-<time>" and a fresh one
+    // is started, with a log line. Throws std::runtime_error saying why it cannot be opened.
+    void Open(const std::string& path);
+    void Close();
+    bool IsOpen() const;
+    const std::string& path() const;
+
+    // Keeps the higher of the stored score and `score` for the player on `board`. Returns false
+    // (with the reason in `why`) when the write failed.
+    bool Submit(const std::string& board, const std::string& playerId, const std::string& playerName,
+                std::int64_t score, std::string* why = nullptr);
+
+    // The board's best `count` entries, highest first; equal scores share a rank and the one
+    // reached first is listed first.
+    std::vector<LeaderboardEntry> Top(const std::string& board, int count, const std::string& localPlayerId) const;
+    // The player's entry on the board, with its rank.
+    std::optional<LeaderboardEntry> EntryOf(const std::string& board, const std::string& playerId) const;
+    // Every board that holds an entry, by identifier.
+    std::vector<std::string> Boards() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
