@@ -21,7 +21,7 @@ struct Collision {
     Ref<GameObject> gameObject;  // the other object
     glm::vec3 point{0.0f};
     glm::vec3 normal{0.0f};      // pointing from the other object towards this one
-    glm::vec3 relativeVelocity{0.0f};
+    glm::vec3 relativeVelocity{0.0f};  // the other's velocity minus this one's, just before the touch
 };
 
 class Component : public std::enable_shared_from_this<Component> {

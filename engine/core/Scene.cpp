@@ -15,11 +15,16 @@ Scene::~Scene() {
     routines_.clear();
     newRoutines_.clear();
     for (auto& o : objects_)
-        for (auto& c : o->components_)
+        for (auto& c : o->components_) {
+            if (c->enabledNotified_) {
+                c->enabledNotified_ = false;
+                c->OnDisable();
+            }
             if (c->awoken_ && !c->destroyed_) {
                 c->destroyed_ = true;
                 c->OnDestroy();
             }
+        }
     for (auto& o : objects_)
         for (SceneSystem* s : systemOrder_) s->BeforeDestroy(*o);
     objects_.clear();
