@@ -6,7 +6,7 @@
 
 namespace engine {
 
-enum class KeyCode { LeftArrow, RightArrow, UpArrow, DownArrow, Escape, Space, Return, Count };
+enum class KeyCode { LeftArrow, RightArrow, UpArrow, DownArrow, Escape, Space, Return, Tab, Count };
 
 struct Gyroscope {
     bool enabled = false;                          // the game asked for it

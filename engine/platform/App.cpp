@@ -74,7 +74,8 @@ bool KeyFor(SDL_Keycode sym, KeyCode& k) {
         case SDLK_DOWN: k = KeyCode::DownArrow; return true;
         case SDLK_ESCAPE: case SDLK_AC_BACK: k = KeyCode::Escape; return true;
         case SDLK_SPACE: k = KeyCode::Space; return true;
-        case SDLK_RETURN: k = KeyCode::Return; return true;
+        case SDLK_RETURN: case SDLK_KP_ENTER: k = KeyCode::Return; return true;
+        case SDLK_TAB: k = KeyCode::Tab; return true;
         default: return false;
     }
 }

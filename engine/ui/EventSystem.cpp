@@ -1,5 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
+#include <algorithm>
+
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
@@ -46,6 +48,33 @@ void EventSystem::Update() {
         }
         pressed_ = nullptr;
     }
+    Selectable* f = focused_.get();
+    if (f && (!f->gameObject()->activeInHierarchy() || !f->interactable)) {
+        f->SetFocused(false);
+        focused_ = nullptr;
+        f = nullptr;
+    }
+    if (Input::GetKeyDown(KeyCode::Tab)) MoveFocus();
+    if (f && (Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::Space))) f->OnClickInside();
+}
+
+void EventSystem::MoveFocus() {
+    static thread_local std::vector<UiItem> items;
+    CollectUi(scene(), items);
+    std::vector<Selectable*> order;
+    for (const UiItem& it : items)
+        if (auto* s = it.graphic->gameObject()->GetComponent<Selectable>(); s && s->interactable && s->enabled)
+            if (std::find(order.begin(), order.end(), s) == order.end()) order.push_back(s);
+    Selectable* current = focused_.get();
+    if (current) current->SetFocused(false);
+    if (order.empty()) {
+        focused_ = nullptr;
+        return;
+    }
+    auto it = std::find(order.begin(), order.end(), current);
+    Selectable* next = (it == order.end() || it + 1 == order.end()) ? order.front() : *(it + 1);
+    next->SetFocused(true);
+    focused_ = next->ref<Selectable>();
 }
 
 }  // namespace engine

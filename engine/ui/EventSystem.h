@@ -21,8 +21,13 @@ public:
     // True when a UI graphic that takes the pointer lies under `screenPixels`.
     static bool IsPointerOverUi(Scene& scene, glm::vec2 screenPixels);
 
+    // Keyboard focus: Tab moves it through the active buttons and toggles, Return or Space presses.
+    Selectable* focused() const { return focused_.get(); }
+
 private:
+    void MoveFocus();
     Ref<Selectable> pressed_;
+    Ref<Selectable> focused_;
 };
 
 }  // namespace engine

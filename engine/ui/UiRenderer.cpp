@@ -19,7 +19,8 @@ glm::vec4 StateTint(const Graphic& g) {
         if (auto* s = t->gameObject()->GetComponent<Selectable>()) {
             if (s->targetGraphic != &g) return {1, 1, 1, 1};
             if (!s->interactable) return s->disabledColor;
-            return s->isPressed() ? s->pressedColor : s->normalColor;
+            if (s->isPressed()) return s->pressedColor;
+            return s->isFocused() ? s->focusedColor : s->normalColor;
         }
         if (t->gameObject()->GetComponent<Canvas>()) break;
     }
@@ -37,6 +38,13 @@ void UiRenderer::Render(Scene& scene, Renderer& r, bool behindScene) {
         if (!rt) continue;
         Rect sr = rt->ScreenRect();
         float scale = it.canvas->ScaleFactor();
+        // The keyboard focus ring, around the focused button's hit area.
+        if (auto* sel = g->gameObject()->GetComponent<Selectable>(); sel && sel->isFocused()) {
+            float pad = 6.0f * scale;
+            float radius = std::min(sr.w, sr.h) * 0.5f + pad;
+            r.DrawRect({sr.x - pad, sr.y - pad, sr.w + 2 * pad, sr.h + 2 * pad}, {1, 1, 1, 0.85f}, nullptr, {0, 0, 1, 1},
+                       0.0f, radius);
+        }
         glm::vec4 color = g->color * StateTint(*g);
         if (color.a <= 0.0f) continue;
         if (auto* img = dynamic_cast<Image*>(g)) {

@@ -47,7 +47,10 @@ public:
     glm::vec4 normalColor{1, 1, 1, 1};
     glm::vec4 pressedColor{0.78f, 0.78f, 0.78f, 1};
     glm::vec4 disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    glm::vec4 focusedColor{1.08f, 1.08f, 1.08f, 1};  // keyboard focus: a little brighter, with a ring
     bool isPressed() const { return pressed_; }
+    bool isFocused() const { return focused_; }
+    void SetFocused(bool f) { focused_ = f; }
 
     // Pointer events, sent by the event system.
     virtual void OnPointerDown() { pressed_ = true; }
@@ -56,6 +59,7 @@ public:
 
 protected:
     bool pressed_ = false;
+    bool focused_ = false;
 };
 
 class Button : public Selectable {

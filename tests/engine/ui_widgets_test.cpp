@@ -139,3 +139,30 @@ TEST_F(UiTest, SliderClampsAndFillsTheBar) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(UiTest, TabMovesKeyboardFocusAndReturnPresses) {
+    int a = 0, b = 0;
+    Widget("a", {-150, 0}, {100, 100})->AddComponent<Button>()->AddListener([&] { ++a; });
+    auto* off = Widget("off", {0, 0}, {100, 100})->AddComponent<Button>();
+    off->interactable = false;  // skipped
+    Widget("b", {150, 0}, {100, 100})->AddComponent<Button>()->AddListener([&] { ++b; });
+    auto press = [](KeyCode k) {
+        Input::BeginFrame();
+        Input::SetKey(k, true);
+        Engine::RunFrame(1.0f / 60);
+        Input::BeginFrame();
+        Input::SetKey(k, false);
+        Engine::RunFrame(1.0f / 60);
+    };
+    press(KeyCode::Tab);
+    press(KeyCode::Return);
+    EXPECT_EQ(a, 1);
+    press(KeyCode::Tab);
+    press(KeyCode::Space);
+    EXPECT_EQ(b, 1);
+    press(KeyCode::Tab);  // wraps round
+    press(KeyCode::Return);
+    EXPECT_EQ(a, 2);
+}
+}  // namespace
