@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/core/FloatText.h"
 #include "game/core/ScoringSystem.h"
 #include "game/environment/WindController.h"
 
@@ -23,8 +24,9 @@ void UiHandler::AssignScore() {
 }
 
 void UiHandler::AssignWindSize() {
+    // The indicator's picture and turn are set by the wind itself whenever it is rebuilt.
     auto* wind = ball ? ball->GetComponent<WindController>() : nullptr;
-    if (wind) wind->ShowOn(windSize, windImage);
+    if (wind && windSize) windSize->text = FloatText(wind->CalculateWindSpeed());
 }
 
 void UiHandler::SetScoreGreen() {
