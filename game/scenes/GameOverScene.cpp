@@ -1,7 +1,80 @@
+// The "GameOver" scene: a banner, the finished game's score on a card with the best and the total
+// score under it, a star when the game set the best score, and the replay button.
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/Resources.h"
+#include "engine/ui/EventSystem.h"
 #include "game/scenes/Scenes.h"
+#include "game/scenes/UiKit.h"
+#include "game/screens/GameOverController.h"
+#include "game/screens/SceneTransition.h"
+#include "game/screens/SoundController.h"
 
 namespace game {
+using namespace engine;
+using namespace ui;
 
-void BuildGameOverScene(engine::Scene&) {}
+void BuildGameOverScene(Scene& s) {
+    // Sky: a dusk gradient with confetti.
+    GameObject* back = MakeCanvas(s, "BackgroundCanvas", -10, true);
+    Image* sky = MakeImage(s, "Background", back, {0.5f, 0.5f}, {0, 0}, {0, 0}, kWhite);
+    sky->gameObject()->GetComponent<RectTransform>()->Stretch();
+    sky->raycastTarget = false;
+    const glm::vec4 low{0.98f, 0.55f, 0.32f, 1.0f}, high{0.16f, 0.2f, 0.5f, 1.0f};
+    sky->sprite = Texture::Gradient2x2(low, low, high, high);
+    Image* confetti = MakeImage(s, "Confetti", back, {0.5f, 0.5f}, {0, 0}, {0, 0}, kWhite, "screens/confetti");
+    confetti->gameObject()->GetComponent<RectTransform>()->Stretch();
+    confetti->raycastTarget = false;
+
+    // The click of the replay button follows the sound switch.
+    GameObject* soundObj = s.CreateGameObject("SoundController");
+    auto* sound = soundObj->AddComponent<SoundController>();
+    soundObj->AddComponent<AudioSource>()->clip = Resources::LoadClip("click");
+
+    s.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
+    GameObject* canvas = MakeCanvas(s, "Canvas", 0);
+    GameObject* safe = MakePanel(s, "SafeArea", canvas, true);
+
+    // Banner.
+    Image* ribbon = MakeImage(s, "GameOverRibbon", safe, {0.5f, 0.0f}, {0, 150}, {460, 120}, kWhite, "screens/ribbon");
+    ribbon->raycastTarget = false;
+    ribbon->preserveAspect = true;
+    MakeLabel(s, "GameOverTitleText", ribbon->gameObject(), {0.5f, 0.5f}, {0, -12}, {360, 70}, "GAME OVER", 44);
+
+    // Score card.
+    GameObject* card = MakeImage(s, "GameOverCard", safe, {0.5f, 0.5f}, {0, -20}, {440, 440}, kCard, "", 36)->gameObject();
+    MakeLabel(s, "GameOverScoreCaption", card, {0.5f, 0.0f}, {0, 56}, {400, 32}, "SCORE", 26, true, kSoftWhite);
+    Text* score = MakeLabel(s, "GameOverScoreText", card, {0.5f, 0.0f}, {0, 128}, {420, 110}, "0", 100);
+
+    GameObject* badge = MakeRect(s, "NewBestBadge", card, {0.5f, 0.0f}, {0, 206}, {260, 48});
+    Image* star = MakeImage(s, "NewBestStar", badge, {0.5f, 0.5f}, {-98, 0}, {44, 44}, kWhite, "screens/star");
+    star->raycastTarget = false;
+    star->preserveAspect = true;
+    MakeLabel(s, "NewBestText", badge, {0.5f, 0.5f}, {22, 0}, {220, 44}, "NEW BEST!", 30, true, kAccent);
+    badge->SetActive(false);
+
+    Image* divider = MakeImage(s, "GameOverDivider", card, {0.5f, 0.0f}, {0, 262}, {360, 3}, kSoftWhite * glm::vec4(1, 1, 1, 0.4f));
+    divider->raycastTarget = false;
+    MakeLabel(s, "GameOverBestCaption", card, {0.5f, 0.0f}, {-100, 304}, {190, 30}, "BEST", 24, true, kSoftWhite);
+    Text* best = MakeLabel(s, "GameOverBestScoreText", card, {0.5f, 0.0f}, {-100, 352}, {190, 56}, "0", 46);
+    MakeLabel(s, "GameOverTotalCaption", card, {0.5f, 0.0f}, {100, 304}, {190, 30}, "TOTAL", 24, true, kSoftWhite);
+    Text* total = MakeLabel(s, "GameOverTotalScoreText", card, {0.5f, 0.0f}, {100, 352}, {190, 56}, "0", 46);
+    Image* columns = MakeImage(s, "GameOverColumnDivider", card, {0.5f, 0.0f}, {0, 330}, {3, 90}, kSoftWhite * glm::vec4(1, 1, 1, 0.4f));
+    columns->raycastTarget = false;
+
+    // Replay.
+    Button* replay = MakeButton(s, "ReplayButton", safe, {0.5f, 1.0f}, {0, -190}, {380, 118}, "PLAY AGAIN", kAccent, 42);
+    replay->AddListener([sound] { sound->PlayButtonClickSound(); });
+
+    GameObject* transition = CreateSceneTransition(s);
+    GameObject* ctlObj = s.CreateGameObject("GameOverController");
+    auto* ctl = ctlObj->AddComponent<GameOverController>();
+    ctl->replayButton = replay;
+    ctl->score = score;
+    ctl->bestScore = best;
+    ctl->totalScore = total;
+    ctl->sceneTransition = transition->ref();
+    ctl->newBestBadge = badge->ref();
+}
 
 }  // namespace game

@@ -1,7 +1,135 @@
+// The "Game" scene's screens: the scene-change curtain, the pause button, the continue panel's
+// buttons, the menu's settings, quit and shop buttons and the settings panel's close button.
+#include "engine/resources/Resources.h"
+#include "game/core/MenuGameController.h"
 #include "game/scenes/GameSceneContext.h"
+#include "game/scenes/UiKit.h"
+#include "game/screens/ContinueGameController.h"
+#include "game/screens/MainMenuController.h"
+#include "game/screens/PauseGame.h"
+#include "game/screens/SceneChanger.h"
+#include "game/screens/SceneTransition.h"
+#include "game/screens/SoundController.h"
 
 namespace game {
+using namespace engine;
+using namespace ui;
 
-void BuildScreensContent(GameSceneContext&) {}
+namespace {
+
+GameObject* FindChild(GameObject* parent, const std::string& name) {
+    if (!parent) return nullptr;
+    for (Transform* t : parent->transform().children()) {
+        GameObject* o = t->gameObject();
+        if (o->name == name) return o;
+        if (GameObject* found = FindChild(o, name)) return found;
+    }
+    return nullptr;
+}
+
+// Every button of the game clicks, when the sound switch is on.
+void Clicks(SoundController* sound, std::initializer_list<Button*> buttons) {
+    if (!sound) return;
+    for (Button* b : buttons)
+        if (b) b->AddListener([sound] { sound->PlayButtonClickSound(); });
+}
+
+constexpr glm::vec4 kMuted{0.35f, 0.4f, 0.55f, 1.0f};
+constexpr glm::vec4 kSettingsBlue{0.2f, 0.55f, 0.75f, 1.0f};
+
+}  // namespace
+
+void BuildScreensContent(GameSceneContext& ctx) {
+    Scene& s = *ctx.scene;
+    SoundController* sound = ctx.sound;
+    GameObject* transition = CreateSceneTransition(s);
+
+    // Pause: a round button at the thumb's corner of the play screen, and a banner while paused.
+    Button* pauseButton = nullptr;
+    GameObject* pausedBanner = nullptr;
+    if (ctx.gamePanel) {
+        pauseButton = MakeIconButton(s, "PauseButton", ctx.gamePanel, {1.0f, 1.0f}, {-64, -64}, 84, "pause", kMuted);
+        pausedBanner =
+            MakeImage(s, "PausedBanner", ctx.gamePanel, {0.5f, 1.0f}, {0, -210}, {280, 84}, kCard, "", 42)->gameObject();
+        pausedBanner->GetComponent<Image>()->raycastTarget = false;
+        MakeLabel(s, "PausedText", pausedBanner, {0.5f, 0.5f}, {0, 0}, {260, 70}, "PAUSED", 40);
+        pausedBanner->SetActive(false);
+    }
+    GameObject* pauseObj = s.CreateGameObject("PauseGame");
+    auto* pause = pauseObj->AddComponent<PauseGame>();
+    pause->pauseButton = pauseButton;
+    if (!ctx.platforms.empty() && ctx.platforms.front()) pause->platform = ctx.platforms.front()->ref();
+    if (ctx.menuController) pause->menuAndGameController = ctx.menuController->ref();
+    if (pauseButton) {
+        if (GameObject* icon = FindChild(pauseButton->gameObject(), "PauseButtonIcon"))
+            pause->pauseIcon = icon->GetComponent<Image>();
+        pause->pauseSprite = Resources::LoadSprite("icons/pause");
+        pause->resumeSprite = Resources::LoadSprite("icons/play");
+    }
+    if (pausedBanner) pause->pausedLabel = pausedBanner->ref();
+    Clicks(sound, {pauseButton});
+
+    // Continue panel: the controller of its two buttons, and the continue button's picture.
+    GameObject* contObj = s.CreateGameObject("ContinueGameController");
+    auto* cont = contObj->AddComponent<ContinueGameController>();
+    cont->watchAdButton = ctx.continueButton;
+    cont->finishGameButton = ctx.finishButton;
+    cont->playGameAgainAdFree = Resources::LoadSprite("screens/continue");
+    if (ctx.continueButton) {
+        Image* picture = MakeImage(s, "ContinueButtonPicture", ctx.continueButton->gameObject(), {0.5f, 0.5f},
+                                   {-124, -3}, {46, 46}, kWhite);
+        picture->raycastTarget = false;
+        picture->preserveAspect = true;
+        cont->watchAdButtonImage = picture;
+        if (GameObject* caption = FindChild(ctx.continueButton->gameObject(), "ContinueButtonText"))
+            caption->GetComponent<RectTransform>()->position.x += 22;
+    }
+    if (GameObject* titleObj = FindChild(ctx.continueCard, "ContinueTitleText")) {
+        cont->title = titleObj->GetComponent<Text>();
+        if (cont->title) cont->title->fontSize = 30;  // the question is longer than the card's old title
+    }
+    if (ctx.menuController) cont->menuAndGameController = ctx.menuController->ref();
+    if (ctx.scoresController) cont->scoresController = ctx.scoresController->ref();
+    cont->sceneTransition = transition->ref();
+
+    // Menu: quit at the top left, settings at the top right.
+    Button* quitButton = nullptr;
+    Button* settingsButton = nullptr;
+    Button* tapToPlay = ctx.menu ? ctx.menu->tapToPlayButton : nullptr;
+    Button* shopButton = ctx.menu ? ctx.menu->shopButton : nullptr;
+    if (ctx.mainMenuPanel) {
+        quitButton = MakeIconButton(s, "QuitButton", ctx.mainMenuPanel, {0.0f, 0.0f}, {54, 52}, 64, "quit", kMuted);
+        settingsButton =
+            MakeIconButton(s, "SettingsButton", ctx.mainMenuPanel, {1.0f, 0.0f}, {-54, 52}, 64, "settings", kSettingsBlue);
+    }
+    Clicks(sound, {quitButton, settingsButton});
+
+    // The settings panel covers the menu: a close button on its card.
+    Button* closeSettings = nullptr;
+    if (GameObject* card = FindChild(ctx.settingsPanel, "SettingsCard")) {
+        Image* face = MakeImage(s, "SettingsCloseButton", card, {1.0f, 0.0f}, {-44, 44}, {56, 56}, kMuted, "", 28);
+        closeSettings = face->gameObject()->AddComponent<Button>();
+        closeSettings->targetGraphic = face;
+        Image* cross = MakeImage(s, "SettingsCloseButtonIcon", face->gameObject(), {0.5f, 0.5f}, {0, 0}, {30, 30}, kWhite,
+                                 "screens/close");
+        cross->raycastTarget = false;
+        cross->preserveAspect = true;
+    }
+    Clicks(sound, {closeSettings});
+
+    GameObject* menuObj = s.CreateGameObject("MainMenuController");
+    auto* mainMenu = menuObj->AddComponent<MainMenuController>();
+    mainMenu->playButton = tapToPlay;
+    mainMenu->quitButton = quitButton;
+    mainMenu->settingsButton = settingsButton;
+    mainMenu->closeSettingsButton = closeSettings;
+    if (ctx.settingsPanel) mainMenu->settingsPanel = ctx.settingsPanel->ref();
+
+    GameObject* changerObj = s.CreateGameObject("SceneChanger");
+    auto* changer = changerObj->AddComponent<SceneChanger>();
+    changer->sceneTransition = transition->ref();
+    changer->shopButton = shopButton;
+    changer->switchOffGameButton = quitButton;
+}
 
 }  // namespace game

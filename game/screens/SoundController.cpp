@@ -18,7 +18,9 @@ void SoundController::Start() {
 
 void SoundController::ShowSprite() {
     if (!soundButton || !soundButton->targetGraphic) return;
-    soundButton->targetGraphic->sprite = isSoundOn ? soundOnSprite : soundOffSprite;
+    // A picture that failed to load leaves the one shown before rather than a blank square.
+    const auto& sprite = isSoundOn ? soundOnSprite : soundOffSprite;
+    if (sprite) soundButton->targetGraphic->sprite = sprite;
 }
 
 void SoundController::ClickSoundButton() {

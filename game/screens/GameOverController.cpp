@@ -1,0 +1,34 @@
+#include "game/screens/GameOverController.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "engine/prefs/PlayerPrefs.h"
+#include "game/core/GameConstants.h"
+#include "game/screens/SceneTransition.h"
+
+namespace game {
+using namespace engine;
+
+void GameOverController::Start() {
+    if (replayButton) replayButton->AddListener([this] { GoToMainMenu(); });
+    std::int32_t finished = PlayerPrefs::GetInt(GameConstants::CURRENT_SCORE, 0);
+    std::int32_t best = PlayerPrefs::GetInt(GameConstants::BEST_SCORE, 0);
+    std::int32_t total = PlayerPrefs::GetInt(GameConstants::TOTAL_SCORE, 0);
+    if (score) score->text = std::to_string(finished);
+    if (bestScore) bestScore->text = std::to_string(best);
+    if (totalScore) totalScore->text = std::to_string(total);
+    if (newBestBadge) newBestBadge->SetActive(finished > 0 && finished >= best);
+
+    std::int32_t played = PlayerPrefs::GetInt(GameConstants::NEW_GAME_PLAYED_COUNT, 0);
+    if (played < std::numeric_limits<std::int32_t>::max()) ++played;
+    PlayerPrefs::SetInt(GameConstants::NEW_GAME_PLAYED_COUNT, played);
+}
+
+void GameOverController::GoToMainMenu() {
+    if (auto* t = sceneTransition ? sceneTransition->GetComponent<SceneTransition>() : nullptr)
+        StartCoroutine(t->LoadScene(GameConstants::GAME_SCENE));
+}
+
+}  // namespace game
