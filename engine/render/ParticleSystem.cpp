@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -32,6 +35,123 @@ void ParticleSystem::ForEach(bool withChildren, F&& f) {
     std::vector<ParticleSystem*> all;
     gameObject()->GetComponentsInChildren<ParticleSystem>(all);
     for (ParticleSystem* ps : all) f(*ps);
+}
+
+void ParticleSystem::SetUpRain(glm::vec3 area) {
+    shapeBox = area;
+    rateOverTime = 220.0f;
+    maxParticles = 1500;
+    startLifetime = 1.1f;
+    startLifetimeJitter = 0.2f;
+    startVelocity = {-1.2f, -14.0f, 0.0f};
+    startVelocityJitter = {0.3f, 2.0f, 0.0f};
+    startSize = 0.035f;
+    startSizeJitter = 0.01f;
+    startColor = {0.72f, 0.82f, 1.0f, 0.65f};
+    SetVelocityOverLifetime(glm::vec3(0.0f));
+    speedModifier = 1.0f;
+    gravityModifier = 2.0f;
+    fadeOut = true;
+    texture = nullptr;
+    stretch = 0.035f;
+    additive = false;
+}
+
+void ParticleSystem::SetUpSnow(glm::vec3 area) {
+    shapeBox = area;
+    rateOverTime = 60.0f;
+    maxParticles = 1000;
+    startLifetime = 3.0f;
+    startLifetimeJitter = 0.5f;
+    startVelocity = {0.0f, -0.2f, 0.0f};
+    startVelocityJitter = {0.2f, 0.1f, 0.2f};
+    startSize = 0.16f;
+    startSizeJitter = 0.07f;
+    startColor = {1.0f, 1.0f, 1.0f, 0.9f};
+    // The same drift the hurricane puts back when it ends, so the snow looks alike before and after.
+    SetVelocityOverLifetime({-1.0f, -2.0f, 0.0f}, {1.0f, -10.0f, 0.0f});
+    speedModifier = 1.0f;
+    gravityModifier = 0.0f;
+    fadeOut = true;
+    texture = nullptr;
+    stretch = 0.0f;
+    additive = false;
+}
+
+void ParticleSystem::SetUpLightning(glm::vec3 area) {
+    shapeBox = area;
+    rateOverTime = 0.0f;
+    duration = 1.5f;
+    bursts = {{0.0f, 1}, {0.12f, 1}, {0.9f, 1}};
+    maxParticles = 16;
+    startLifetime = 0.22f;
+    startLifetimeJitter = 0.05f;
+    startVelocity = glm::vec3(0.0f);
+    startVelocityJitter = glm::vec3(0.0f);
+    startSize = 7.0f;
+    startSizeJitter = 1.0f;
+    startColor = {0.85f, 0.9f, 1.0f, 1.0f};
+    SetVelocityOverLifetime(glm::vec3(0.0f));
+    speedModifier = 1.0f;
+    gravityModifier = 0.0f;
+    fadeOut = true;
+    texture = BoltTexture();
+    stretch = 0.0f;
+    additive = true;
+}
+
+std::shared_ptr<Texture> ParticleSystem::BoltTexture() {
+    static std::shared_ptr<Texture> bolt = [] {
+        const int n = 128;
+        // A jagged path from the top down to near the bottom, with one side branch; always the same.
+        Rng rng(0x5eed1);
+        auto Walk = [&](glm::vec2 from, float bottom, float lean) {
+            std::vector<glm::vec2> path{from};
+            while (path.back().y < bottom) {
+                glm::vec2 last = path.back();
+                float x = std::clamp(last.x + lean + rng.Range(-9.0f, 9.0f), n * 0.2f, n * 0.8f);
+                path.push_back({x, std::min(bottom, last.y + rng.Range(6.0f, 13.0f))});
+            }
+            return path;
+        };
+        std::vector<glm::vec2> trunk = Walk({n * 0.5f, 2.0f}, n * 0.88f, 0.0f);
+        std::vector<glm::vec2> branch = Walk(trunk[trunk.size() / 3], n * 0.62f, 3.0f);
+        auto Distance = [](const std::vector<glm::vec2>& path, glm::vec2 p, float& along) {
+            float d = 1e9f;
+            for (std::size_t i = 1; i < path.size(); ++i) {
+                glm::vec2 a = path[i - 1], ab = path[i] - a;
+                float t = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+                float di = glm::length(p - (a + ab * t));
+                if (di < d) {
+                    d = di;
+                    along = (static_cast<float>(i - 1) + t) / static_cast<float>(path.size() - 1);
+                }
+            }
+            return d;
+        };
+        std::vector<std::uint8_t> px(static_cast<size_t>(n) * n * 4);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                glm::vec2 p(x + 0.5f, y + 0.5f);
+                float at = 0, bt = 0;
+                float dt = Distance(trunk, p, at), db = Distance(branch, p, bt);
+                // White-hot cores that thin out towards their tips.
+                float wt = 1.6f * (1.0f - 0.7f * at), wb = 0.9f * (1.0f - 0.8f * bt);
+                float core = std::max(std::exp(-dt * dt / (wt * wt)), 0.8f * std::exp(-db * db / (wb * wb)));
+                // A glow along the bolt and a wide faint one lighting the sky, both zero at the edges.
+                glm::vec2 c = p / static_cast<float>(n) * 2.0f - 1.0f;
+                float edge = std::clamp(1.0f - glm::length(c), 0.0f, 1.0f);
+                float glow = 0.5f * std::exp(-std::min(dt, db) / 6.0f) + 0.22f;
+                float a = std::clamp(core + glow * edge * edge, 0.0f, 1.0f);
+                std::uint8_t* q = &px[(static_cast<size_t>(y) * n + x) * 4];
+                q[0] = q[1] = q[2] = 255;
+                q[3] = static_cast<std::uint8_t>(std::lround(a * 255.0f));
+            }
+        auto t = Texture::FromPixels(n, n, std::move(px));
+        t->name = "lightning bolt";
+        return t;
+    }();
+    return bolt;
 }
 
 void ParticleSystem::Awake() {

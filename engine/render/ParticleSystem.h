@@ -85,6 +85,18 @@ public:
         velocityOverLifetimeRandom = true;
     }
 
+    // Ready-made looks for the weather. Each sets the births, motion and look fields for an
+    // emitter spread over `area` (the birth box, local to the object; put the object above what
+    // it covers) and leaves emission, playing, looping and prewarm alone.
+    // Rain: fast, slightly slanted blue-white streaks pulled by gravity.
+    void SetUpRain(glm::vec3 area = {12.0f, 0.0f, 4.0f});
+    // Snow: soft white flakes, each falling and drifting its own way.
+    void SetUpSnow(glm::vec3 area = {12.0f, 0.0f, 4.0f});
+    // Lightning: jagged bright bolts with a glow, a few additive flashes in a 1.5 s cycle.
+    void SetUpLightning(glm::vec3 area = {8.0f, 1.0f, 0.0f});
+    // The bolt picture SetUpLightning uses (white on transparent, made once).
+    static std::shared_ptr<Texture> BoltTexture();
+
     void Awake() override;
     void Update() override;
 
