@@ -1,0 +1,113 @@
+// Pause: the button stops game time and the platform and starts them again; the app going to the
+// background pauses a running game the same way.
+#include "GameSceneFixture.h"
+
+#include "engine/core/Application.h"
+#include "game/core/MenuGameController.h"
+#include "game/core/PlatformController.h"
+#include "game/core/ScoringSystem.h"
+#include "game/screens/PauseGame.h"
+
+using namespace engine;
+using namespace game;
+
+namespace {
+
+class PauseTest : public GameSceneTest {
+protected:
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        PlayerPrefs::SetInt("TotalScore", 7500);  // level 7: the second board, to catch a stale platform
+        Load();
+        Frames(2);
+    }
+    PlatformController* Board() {
+        auto* menu = Get<MenuGameController>("MenuGameController");
+        return menu->platform->GetComponent<PlatformController>();
+    }
+    PauseGame* Pause() { return Get<PauseGame>("PauseGame"); }
+    int Score() { return Get<ScoringSystem>("ScoringSystem")->score; }
+    static void Background(bool toBackground) { Application::onFocusChanged(toBackground); }
+};
+
+TEST_F(PauseTest, TwoPressesFreezeAndRestartThePlayOfTheLevelsBoard) {
+    Tap("TapToPlayButton");
+    ASSERT_NE(Board(), Get<PlatformController>("2d_1"));
+    Tap("PauseButton");
+    EXPECT_TRUE(Pause()->isPaused);
+    EXPECT_EQ(Time::timeScale, 0.0f);
+    EXPECT_TRUE(Board()->isPaused);
+    EXPECT_TRUE(Active("PausedBanner"));
+    int score = Score();
+    glm::vec3 ball = scene->Find("Ball")->transform().position();
+    Frames(60);
+    EXPECT_EQ(Score(), score);
+    EXPECT_EQ(scene->Find("Ball")->transform().position(), ball);
+    EXPECT_TRUE(Active("GamePanel"));  // the panels stay
+
+    Tap("PauseButton");
+    EXPECT_FALSE(Pause()->isPaused);
+    EXPECT_EQ(Time::timeScale, 1.0f);
+    EXPECT_FALSE(Board()->isPaused);
+    EXPECT_FALSE(Active("PausedBanner"));
+    Frames(30);
+    EXPECT_GT(Score(), score);
+}
+
+TEST_F(PauseTest, GoingToTheBackgroundPausesARunningGameAndItStaysPausedOnReturn) {
+    Tap("TapToPlayButton");
+    Background(true);
+    EXPECT_TRUE(Pause()->isPaused);
+    EXPECT_EQ(Time::timeScale, 0.0f);
+    EXPECT_TRUE(Board()->isPaused);
+    Background(false);
+    Frames(10);
+    EXPECT_TRUE(Pause()->isPaused);
+    EXPECT_EQ(Time::timeScale, 0.0f);
+    // Already paused: leaving again does not resume it.
+    Background(true);
+    Background(false);
+    EXPECT_TRUE(Pause()->isPaused);
+    EXPECT_EQ(Time::timeScale, 0.0f);
+    Tap("PauseButton");
+    EXPECT_EQ(Time::timeScale, 1.0f);
+}
+
+TEST_F(PauseTest, GoingToTheBackgroundOutsidePlayChangesNothing) {
+    Background(true);  // menu
+    Background(false);
+    EXPECT_FALSE(Pause()->isPaused);
+    EXPECT_EQ(Time::timeScale, 1.0f);
+    Tap("TapToPlayButton");
+    scene->Find("Ball")->transform().SetPosition({0.0f, -12.5f, 0.0f});
+    Frames(1);
+    ASSERT_TRUE(Active("ContinueGamePanel"));
+    Background(true);  // continue panel
+    EXPECT_FALSE(Pause()->isPaused);
+    EXPECT_EQ(Time::timeScale, 1.0f);
+}
+
+TEST_F(PauseTest, AFallInTheFrameOfThePauseStillReachesTheGameOverScreen) {
+    Tap("TapToPlayButton");
+    Pause()->Pause();
+    scene->Find("Ball")->transform().SetPosition({0.0f, -12.5f, 0.0f});
+    Frames(2);
+    ASSERT_TRUE(Active("ContinueGamePanel"));
+    EXPECT_EQ(Time::timeScale, 1.0f);
+    EXPECT_FALSE(Pause()->isPaused);
+    Tap("FinishButton");
+    Frames(30);
+    EXPECT_EQ(SceneManager::Active()->name(), "GameOver");
+}
+
+TEST_F(PauseTest, AContinueAfterAPauseStartsUnpaused) {
+    Tap("TapToPlayButton");
+    scene->Find("Ball")->transform().SetPosition({0.0f, -12.5f, 0.0f});
+    Frames(1);
+    Tap("ContinueButton");
+    ASSERT_TRUE(Active("GamePanel"));
+    Tap("PauseButton");  // one press pauses
+    EXPECT_EQ(Time::timeScale, 0.0f);
+}
+
+}  // namespace
