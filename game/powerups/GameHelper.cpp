@@ -1,0 +1,57 @@
+#include "game/powerups/GameHelper.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/SceneComponents.h"
+#include "game/core/GameConstants.h"
+
+namespace game {
+using namespace engine;
+
+void GameHelper::Destroy() {
+    if (transform().position().z < PASSED_DEPTH) scene().Destroy(gameObject());
+}
+
+glm::vec3 GameHelper::CreateStartPosition() {
+    float x = GameConstants::GenerateRandomFloat(static_cast<float>(MIN_POS_X), static_cast<float>(MAX_POS_X));
+    float y = GameConstants::GenerateRandomFloat(static_cast<float>(MIN_POS_Y), static_cast<float>(MAX_POS_Y));
+    return {x, y, START_DEPTH};
+}
+
+void GameHelper::MakeObjectInvisible() {
+    std::vector<SpriteRenderer*> pictures;
+    gameObject()->GetComponentsInChildren(pictures);
+    for (SpriteRenderer* p : pictures) p->color.a = 0.0f;
+}
+
+void GameHelper::Start() {
+    transform().SetPosition(CreateStartPosition());
+    FirstFrame();
+}
+
+void GameHelper::Update() {
+    bool collected = collection_ == Collection::PressBegan ? Input::GetMouseButtonDown(0) : Input::GetMouseButton(0);
+    if (collected) {
+        if (countsCollection_)
+            PlayerPrefs::SetInt(GameConstants::GAME_HELPER_COUNT,
+                                PlayerPrefs::GetInt(GameConstants::GAME_HELPER_COUNT, 0) + 1);
+        isActive = true;
+        MakeObjectInvisible();
+    }
+    if (isActive) {
+        ApplyEffect();
+        totalTimeActive -= Time::deltaTime;
+    }
+    if (totalTimeActive < 0.0f) {
+        if (!endLog_.empty()) Debug::Log(endLog_);
+        ReturnToStartPhase();
+        isActive = false;
+        scene().Destroy(gameObject());
+    }
+    if (!isActive) Destroy();
+}
+
+}  // namespace game
