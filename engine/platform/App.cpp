@@ -327,6 +327,7 @@ int RunApp(int argc, char** argv, const AppHooks& hooks) {
     PlayerPrefs::Close();
     for (const auto& line : dump) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+    Resources::ClearCache();  // its textures, clips and materials go while GL and OpenAL still exist
     if (renderer) renderer->Shutdown();
     renderer.reset();
     window.reset();

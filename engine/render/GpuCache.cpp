@@ -15,13 +15,15 @@ struct Pending {
     unsigned generation;
 };
 
+// Both live for the whole process: textures held by other statics (caches) are freed after
+// ordinary statics are gone, and must still find the queue.
 std::mutex& QueueMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::vector<Pending>& Queue() {
-    static std::vector<Pending> q;
-    return q;
+    static auto* q = new std::vector<Pending>;
+    return *q;
 }
 
 }  // namespace
