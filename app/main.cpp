@@ -1,5 +1,6 @@
 // Tiltball: keep the ball on the board.
 #include "engine/platform/App.h"
+#include "engine/services/LocalGameServices.h"
 #include "game/scenes/Scenes.h"
 
 int main(int argc, char** argv) {
@@ -7,6 +8,10 @@ int main(int argc, char** argv) {
     hooks.name = "tiltball";
     hooks.version = TILT_VERSION;
     hooks.firstScene = "Game";
-    hooks.setUp = [](const engine::Options&) { game::RegisterScenes(); };
+    hooks.setUp = [](const engine::Options& opt) {
+        engine::GameServices::SetPlatform(std::make_shared<engine::LocalGameServices>(
+            engine::LocalGameServicesOptions::ForMode(opt.gameServices)));
+        game::RegisterScenes();
+    };
     return engine::RunApp(argc, argv, hooks);
 }

@@ -6,14 +6,16 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Widgets.h"
+#include "game/services/LeaderboardSettings.h"
 
 namespace game {
 
 class MenuGameController : public engine::Component {
 public:
-    // The game service's identifiers of the two leaderboards.
-    static inline std::string ANDROID_BEST_SCORE_LEADERBOARD = "CgkI_tiltball_best";
-    static inline std::string ANDROID_TOTAL_SCORE_LEADERBOARD = "CgkI_tiltball_total";
+    // The game service's identifiers of the two leaderboards: settings, read when the Game
+    // scene is first built (game/services/LeaderboardSettings.h); these are the defaults.
+    static inline std::string ANDROID_BEST_SCORE_LEADERBOARD = LeaderboardSettings::kDefaultBestScoreBoard;
+    static inline std::string ANDROID_TOTAL_SCORE_LEADERBOARD = LeaderboardSettings::kDefaultTotalScoreBoard;
 
     engine::GameObjectRef mainMenuPanel;
     engine::Button* tapToPlayButton = nullptr;

@@ -1,20 +1,38 @@
 #pragma once
 // The connection to the game service: set up and sign in once per run, submit scores to the
-// two leaderboards, open the leaderboard screen.
+// two leaderboards, open the leaderboard screen. Its object lives for the whole run: the first
+// one made survives every scene change, and a later copy (each visit of "Game" builds one) gives
+// way to it.
 #include <cstdint>
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 
 namespace game {
 
 class PlayGamesController : public engine::Component {
 public:
+    // True once the connection is set up and sign-in was requested, whatever its outcome.
     static inline bool isAuthenticated = false;
+
+    void Awake() override;
+    void Update() override;  // hands the client its due completions
+    void OnDestroy() override;
 
     void InitializeConnection();
     void AddScoreToLeaderBoard(const std::string& leaderBoard, std::int32_t score);
     void ShowLeaderBoard();
+
+    // The controller that lives for the run, when there is one.
+    static PlayGamesController* Instance() { return instance_.get(); }
+    // Whether the active client has the local player signed in right now.
+    static bool IsSignedIn();
+    // Forgets the connection, for a fresh start in tests.
+    static void ResetForTests();
+
+private:
+    static inline engine::Ref<PlayGamesController> instance_;
 };
 
 }  // namespace game

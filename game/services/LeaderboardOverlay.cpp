@@ -1,0 +1,109 @@
+#include "game/services/LeaderboardOverlay.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "game/scenes/UiKit.h"
+#include "game/screens/SoundController.h"
+
+namespace game {
+using namespace engine;
+using namespace game::ui;
+
+namespace {
+
+constexpr float kCardWidth = 480.0f;
+constexpr float kRowHeight = 40.0f;
+constexpr float kSectionTitleHeight = 46.0f;
+constexpr float kSectionGap = 18.0f;
+constexpr glm::vec4 kOwnRow{1.0f, 0.72f, 0.16f, 0.28f};
+constexpr glm::vec4 kRowShade{1.0f, 1.0f, 1.0f, 0.06f};
+constexpr glm::vec4 kScreenDim{0.02f, 0.03f, 0.08f, 0.82f};
+constexpr glm::vec4 kSolidCard{0.09f, 0.11f, 0.2f, 1.0f};
+
+GameObject* FindCanvas(const Scene& scene) {
+    for (const auto& o : scene.objects())
+        if (o->name == LeaderboardOverlay::kCanvasName && !o->IsDestroyed()) return o.get();
+    return nullptr;
+}
+
+// One row: rank, name (with "(you)" on the player's own) and score.
+void AddRow(Scene& s, GameObject* card, const std::string& prefix, int index, float y, const LeaderboardEntry& e) {
+    const std::string n = std::to_string(index);
+    Image* back = MakeImage(s, prefix + "Row" + n, card, {0.5f, 0.0f}, {0, y}, {kCardWidth - 40, kRowHeight - 4},
+                            e.isLocalPlayer ? kOwnRow : kRowShade, "", 10);
+    back->raycastTarget = false;
+    const glm::vec4 color = e.isLocalPlayer ? kAccent : kWhite;
+    MakeLabel(s, prefix + "Rank" + n, card, {0.0f, 0.0f}, {62, y}, {64, kRowHeight}, std::to_string(e.rank) + ".",
+              26, true, color, HAlign::Right);
+    MakeLabel(s, prefix + "Name" + n, card, {0.0f, 0.0f}, {212, y}, {216, kRowHeight},
+              e.isLocalPlayer ? e.playerName + " (you)" : e.playerName, 26, e.isLocalPlayer, color, HAlign::Left);
+    MakeLabel(s, prefix + "Score" + n, card, {0.0f, 0.0f}, {384, y}, {136, kRowHeight}, std::to_string(e.score), 26,
+              true, color, HAlign::Right);
+}
+
+float SectionHeight(const LeaderboardSection& sec) {
+    std::size_t rows = std::max<std::size_t>(1, sec.view.top.size()) + (sec.view.own ? 1 : 0);
+    return kSectionTitleHeight + kRowHeight * static_cast<float>(rows) + kSectionGap;
+}
+
+}  // namespace
+
+GameObject* LeaderboardOverlay::Show(Scene& s, const std::vector<LeaderboardSection>& sections) {
+    Close(s);
+    GameObject* canvas = MakeCanvas(s, kCanvasName, kSortingOrder);
+    // A dim layer over the whole screen: it also keeps taps away from the menu underneath.
+    GameObject* dim = MakePanel(s, "LeaderboardPanel", canvas);
+    dim->AddComponent<Image>()->color = kScreenDim;
+    GameObject* safe = MakePanel(s, "LeaderboardSafeArea", dim, true);
+
+    float contentHeight = 0.0f;
+    for (const auto& sec : sections) contentHeight += SectionHeight(sec);
+    const float top = 112.0f;
+    const float cardHeight = std::clamp(top + contentHeight + 130.0f, 600.0f, 900.0f);
+    GameObject* card =
+        MakeImage(s, "LeaderboardCard", safe, {0.5f, 0.5f}, {0, 0}, {kCardWidth, cardHeight}, kSolidCard, "", 36)
+            ->gameObject();
+    MakeLabel(s, "LeaderboardTitleText", card, {0.5f, 0.0f}, {0, 58}, {kCardWidth - 40, 56}, "LEADERBOARDS", 40);
+
+    float y = top;
+    for (const auto& sec : sections) {
+        const std::string& p = sec.objectName;
+        MakeLabel(s, p + "TitleText", card, {0.5f, 0.0f}, {0, y + kSectionTitleHeight * 0.5f},
+                  {kCardWidth - 40, kSectionTitleHeight}, sec.title, 28, true, kSoftWhite);
+        float rowY = y + kSectionTitleHeight + kRowHeight * 0.5f;
+        if (sec.view.top.empty() && !sec.view.own) {
+            MakeLabel(s, p + "EmptyText", card, {0.5f, 0.0f}, {0, rowY}, {kCardWidth - 40, kRowHeight},
+                      "No scores yet", 24, false, kSoftWhite);
+            rowY += kRowHeight;
+        }
+        int index = 0;
+        for (const auto& e : sec.view.top) {
+            AddRow(s, card, p, index++, rowY, e);
+            rowY += kRowHeight;
+        }
+        if (sec.view.own) {
+            // The player's own place, below the best entries it is not among.
+            AddRow(s, card, p, index++, rowY, *sec.view.own);
+            rowY += kRowHeight;
+        }
+        y += SectionHeight(sec);
+    }
+
+    Button* back = MakeButton(s, kBackButtonName, card, {0.5f, 1.0f}, {0, -64}, {300, 84}, "BACK", kAccent, 34);
+    Scene* scene = &s;
+    back->AddListener([scene] {
+        if (GameObject* o = scene->Find("SoundController"))
+            if (auto* sound = o->GetComponent<SoundController>()) sound->PlayButtonClickSound();
+        Close(*scene);
+    });
+    return canvas;
+}
+
+void LeaderboardOverlay::Close(Scene& s) {
+    if (GameObject* canvas = FindCanvas(s)) s.Destroy(canvas);
+}
+
+bool LeaderboardOverlay::IsOpen(const Scene& s) { return FindCanvas(s) != nullptr; }
+
+}  // namespace game

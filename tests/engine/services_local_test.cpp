@@ -1,0 +1,271 @@
+// The local game-services provider and its leaderboard file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/services/LocalGameServices.h"
+
+namespace {
+using namespace engine;
+namespace fs = std::filesystem;
+
+fs::path TempDir(const std::string& name) {
+    auto d = fs::temp_directory_path() / ("tiltball-services-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+class LocalServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Debug::SetStderrEnabled(false);
+        Time::Reset();
+        Application::dataPath.clear();
+        GameServices::Reset();
+    }
+    void TearDown() override {
+        GameServices::Reset();
+        Time::Reset();
+        Debug::SetStderrEnabled(true);
+    }
+    // One frame of the loop, as far as the provider sees it.
+    static void Frame(GameServicesClient& c) {
+        ++Time::frameCount;
+        c.DeliverCompletions();
+    }
+    static GameServicesConfiguration Named(const std::string& name) {
+        GameServicesConfiguration cfg;
+        cfg.playerName = name;
+        return cfg;
+    }
+};
+
+TEST_F(LocalServices, SignInCompletesOnALaterFrameAsTheModeSays) {
+    struct Case {
+        const char* what;
+        LocalGameServicesOptions options;
+        int frames;          // frames until the outcome arrives
+        bool signedIn;
+    };
+    LocalGameServicesOptions slow;
+    slow.signInFrames = 5;
+    const Case cases[] = {
+        {"local", LocalGameServicesOptions::ForMode(GameServicesMode::Local), 1, true},
+        {"offline", LocalGameServicesOptions::ForMode(GameServicesMode::Offline), 1, false},
+        {"slow", slow, 5, true},
+    };
+    for (const auto& c : cases) {
+        LocalGameServices client(c.options);
+        client.Initialize({});
+        int heard = 0;
+        bool outcome = !c.signedIn;
+        client.Authenticate([&](bool ok) {
+            ++heard;
+            outcome = ok;
+            EXPECT_EQ(client.IsAuthenticated(), ok) << c.what;  // the state is set before the callback
+        });
+        client.DeliverCompletions();  // the same frame: nothing yet
+        for (int f = 1; f < c.frames; ++f) Frame(client);
+        EXPECT_EQ(heard, 0) << c.what;
+        EXPECT_FALSE(client.IsAuthenticated()) << c.what;
+        Frame(client);
+        EXPECT_EQ(heard, 1) << c.what;
+        EXPECT_EQ(outcome, c.signedIn) << c.what;
+        EXPECT_EQ(client.IsAuthenticated(), c.signedIn) << c.what;
+        Frame(client);
+        EXPECT_EQ(heard, 1) << c.what;
+    }
+}
+
+TEST_F(LocalServices, AFailingSetUpThrowsWithTheCauseNestedAndCanBeTriedAgain) {
+    LocalGameServices client(LocalGameServicesOptions::ForMode(GameServicesMode::FailSetup));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            client.Initialize({});
+            FAIL() << "set-up should fail";
+        } catch (const GameServicesError& e) {
+            try {
+                std::rethrow_if_nested(e);
+                FAIL() << "no cause attached";
+            } catch (const std::exception& inner) {
+                EXPECT_STREQ(inner.what(), "the game service is not available on this device");
+            }
+        }
+    }
+    EXPECT_FALSE(client.IsInitialized());
+    bool heard = true;
+    client.Authenticate([&](bool ok) { heard = ok; });
+    Frame(client);
+    EXPECT_FALSE(heard);
+    EXPECT_FALSE(client.IsAuthenticated());
+}
+
+TEST_F(LocalServices, AFolderThatCannotHoldTheFileFailsTheSetUpWithTheReason) {
+    auto dir = TempDir("unwritable");
+    LocalGameServicesOptions o;
+    o.databasePath = (dir / "missing" / "leaderboards.db").string();
+    LocalGameServices client(o);
+    try {
+        client.Initialize({});
+        FAIL() << "set-up should fail";
+    } catch (const GameServicesError& e) {
+        try {
+            std::rethrow_if_nested(e);
+        } catch (const std::exception& inner) {
+            EXPECT_NE(std::string(inner.what()).find("missing"), std::string::npos) << inner.what();
+        }
+    }
+}
+
+TEST_F(LocalServices, ReportsNeedASignedInPlayerAReachableServiceAndABoard) {
+    struct Case {
+        const char* what;
+        LocalGameServicesOptions options;
+        bool signIn;
+        std::string board;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"signed in", {}, true, "best", true},
+        {"not signed in yet", {}, false, "best", false},
+        {"offline", LocalGameServicesOptions::ForMode(GameServicesMode::Offline), true, "best", false},
+        {"empty board", {}, true, "", false},
+        {"control character", {}, true, std::string("be\nst"), false},
+    };
+    for (const auto& c : cases) {
+        LocalGameServices client(c.options);
+        client.Initialize(Named("Ann"));
+        if (c.signIn) {
+            client.Authenticate(nullptr);
+            Frame(client);
+        }
+        int heard = 0;
+        bool ok = !c.stored;
+        client.ReportScore(1234, c.board, [&](bool success) {
+            ++heard;
+            ok = success;
+        });
+        EXPECT_EQ(heard, 0) << c.what;  // answered on a later frame
+        Frame(client);
+        EXPECT_EQ(heard, 1) << c.what;
+        EXPECT_EQ(ok, c.stored) << c.what;
+        EXPECT_EQ(client.store().Boards().size(), c.stored ? 1u : 0u) << c.what;
+    }
+}
+
+TEST_F(LocalServices, BoardsKeepEachPlayersHighestScoreRankedWithOwnEntryMarked) {
+    LeaderboardStore store;
+    store.Open("");
+    // Any text is data: the statements bind it.
+    const std::string board = "best'); DROP TABLE scores; --";
+    ASSERT_TRUE(store.Submit(board, "p1", "Ann", 300));
+    ASSERT_TRUE(store.Submit(board, "p2", "Bob \"B\"", 500));
+    ASSERT_TRUE(store.Submit(board, "p3", "Cy", 300));
+    ASSERT_TRUE(store.Submit(board, "p1", "Ann", 100));  // lower: the best stays
+    ASSERT_TRUE(store.Submit("other", "p1", "Ann", 7));
+    auto top = store.Top(board, 2, "p3");
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].playerName, "Bob \"B\"");
+    EXPECT_EQ(top[0].rank, 1);
+    EXPECT_EQ(top[1].playerName, "Ann");  // reached 300 first
+    EXPECT_EQ(top[1].score, 300);
+    EXPECT_EQ(top[1].rank, 2);
+    EXPECT_FALSE(top[1].isLocalPlayer);
+    auto own = store.EntryOf(board, "p3");
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(own->rank, 2);  // ties share a rank
+    EXPECT_EQ(own->score, 300);
+    EXPECT_EQ(store.Boards(), (std::vector<std::string>{board, "other"}));
+    EXPECT_TRUE(store.Submit(board, "p1", "Ann", INT64_MAX));
+    EXPECT_EQ(store.Top(board, 1, "p1")[0].score, INT64_MAX);
+}
+
+TEST_F(LocalServices, ScoresLiveInAFileNextToThePreferenceStore) {
+    auto dir = TempDir("file");
+    Application::dataPath = dir.string();
+    {
+        LocalGameServices client;
+        client.Initialize(Named("Ann"));
+        client.Authenticate(nullptr);
+        Frame(client);
+        client.ReportScore(250, "best", nullptr);
+    }
+    ASSERT_TRUE(fs::exists(dir / LocalGameServices::kFileName));
+    LeaderboardStore again;
+    again.Open((dir / LocalGameServices::kFileName).string());
+    auto top = again.Top("best", 5, "local:Ann");
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].score, 250);
+    EXPECT_TRUE(top[0].isLocalPlayer);
+}
+
+TEST_F(LocalServices, ADamagedFileIsMovedAsideAndTheBoardsStartEmpty) {
+    auto dir = TempDir("damaged");
+    const auto file = dir / "leaderboards.db";
+    std::ofstream(file) << std::string(5000, 'x');
+    LogCapture log;
+    LeaderboardStore store;
+    store.Open(file.string());
+    EXPECT_TRUE(store.Boards().empty());
+    EXPECT_TRUE(store.Submit("best", "p", "P", 1));
+    EXPECT_EQ(log.StartingWith("Local leaderboards " + file.string() + " were damaged; moved aside to ").size(), 1u);
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("leaderboards.db.corrupt-", 0) == 0) {
+            ++aside;
+            EXPECT_EQ(fs::file_size(e.path()), 5000u);  // kept as found
+        }
+    EXPECT_EQ(aside, 1);
+}
+
+TEST_F(LocalServices, TheLeaderboardScreenShowsEveryBoardOnlyForASignedInPlayer) {
+    std::vector<std::vector<LeaderboardView>> shown;
+    GameServices::SetLeaderboardScreen([&](const std::vector<LeaderboardView>& v) { shown.push_back(v); });
+    GameServicesConfiguration cfg = Named("Ann");
+    cfg.topEntries = 1;
+    LocalGameServices client;
+    client.Initialize(cfg);
+    client.ShowLeaderboardUI();
+    EXPECT_TRUE(shown.empty());
+    client.Authenticate(nullptr);
+    Frame(client);
+    client.ReportScore(40, "total", nullptr);
+    client.ShowLeaderboardUI();
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0].size(), 1u);
+    EXPECT_EQ(shown[0][0].board, "total");
+    ASSERT_EQ(shown[0][0].top.size(), 1u);
+    EXPECT_TRUE(shown[0][0].top[0].isLocalPlayer);
+    EXPECT_EQ(shown[0][0].top[0].playerName, "Ann");
+    EXPECT_FALSE(shown[0][0].own.has_value());  // already among the top
+}
+
+TEST_F(LocalServices, DiagnosticLinesOnlyWhenSwitchedOn) {
+    for (bool on : {false, true}) {
+        LogCapture log;
+        LocalGameServices client;
+        client.Initialize(Named("Ann"));
+        client.SetDebugLogEnabled(on);
+        client.Authenticate(nullptr);
+        Frame(client);
+        client.ReportScore(9, "best", nullptr);
+        EXPECT_EQ(log.Count("Local game services: signed in as Ann"), on ? 1 : 0);
+        EXPECT_EQ(log.Count("Local game services: reported 9 to best"), on ? 1 : 0);
+    }
+}
+
+TEST_F(LocalServices, PlayerNamesAreCleanedForTheScreen) {
+    EXPECT_EQ(LocalGameServices::CleanPlayerName("  ann  "), "ann");
+    EXPECT_EQ(LocalGameServices::CleanPlayerName("a\tb\x1b[31m"), "ab[31m");
+    EXPECT_EQ(LocalGameServices::CleanPlayerName(""), "Player");
+    EXPECT_EQ(LocalGameServices::CleanPlayerName(std::string(40, 'z')).size(), 24u);
+}
+
+}  // namespace
