@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -14,9 +15,11 @@ using namespace engine;
 
 namespace {
 
+// Counts its calls in a counter that outlives it, so a test can look after it is destroyed.
 struct Finisher : Component {
-    int calls = 0;
-    void Awake() override { RegisterMessage("FinishEarthquake", [this] { ++calls; }); }
+    std::shared_ptr<int> counter = std::make_shared<int>(0);
+    int& calls = *counter;
+    void Awake() override { RegisterMessage("FinishEarthquake", [c = counter] { ++*c; }); }
 };
 
 class ShakeTest : public ::testing::Test {
@@ -88,10 +91,11 @@ TEST_F(ShakeTest, TargetMarkedForDestructionInTheLastFrameGetsNoCall) {
     // A phenomenon that ended itself by its own timer must not run its finish step twice.
     Shake(0.5f);
     for (int i = 0; i < 4; ++i) Frame();
+    auto calls = finisher->counter;
     scene->Destroy(quake);  // takes effect at the end of the next frame, in which the shake ends
     Frame();
     EXPECT_EQ(Pos(), start);
-    EXPECT_EQ(finisher->calls, 0);
+    EXPECT_EQ(*calls, 0);
 }
 
 TEST_F(ShakeTest, DestroyingTheShakenObjectEndsTheShakeWithoutACall) {
