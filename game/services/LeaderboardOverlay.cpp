@@ -60,7 +60,7 @@ GameObject* LeaderboardOverlay::Show(Scene& s, const std::vector<LeaderboardSect
     float contentHeight = 0.0f;
     for (const auto& sec : sections) contentHeight += SectionHeight(sec);
     const float top = 112.0f;
-    const float cardHeight = std::clamp(top + contentHeight + 130.0f, 600.0f, 900.0f);
+    const float cardHeight = std::clamp(top + contentHeight + 130.0f, 480.0f, 900.0f);
     GameObject* card =
         MakeImage(s, "LeaderboardCard", safe, {0.5f, 0.5f}, {0, 0}, {kCardWidth, cardHeight}, kSolidCard, "", 36)
             ->gameObject();
