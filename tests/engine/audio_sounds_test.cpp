@@ -30,7 +30,7 @@ float Rms(const AudioClip& clip, float from, float to) {
 
 struct Sound { const char* name; float minLength, maxLength; };
 const Sound SOUND_TABLE[] = {
-    {"bounce", 0.1f, 0.25f},     {"click", 0.02f, 0.1f},    {"earthquake", 15.5f, 16.5f}, {"hurricane", 13.5f, 14.5f},
+    {"bounce", 0.1f, 0.25f},     {"click", 0.02f, 0.1f},    {"earthquake", 20.5f, 21.5f}, {"hurricane", 16.5f, 17.5f},
     {"thunder", 2.5f, 3.5f},     {"rain", 3.5f, 4.5f},      {"wind", 3.5f, 4.5f},         {"powerup", 0.2f, 0.4f},
     {"powerdown", 0.2f, 0.4f},   {"fall", 0.4f, 0.8f},      {"levelup", 0.4f, 0.8f},
 };

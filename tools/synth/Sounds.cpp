@@ -49,9 +49,10 @@ Signal Click() {
 }
 
 // Deep ground rumble with swells, grinding rock and falling debris. It stays at full strength
-// up to its last half second: the game jumps to 13 s and fades it out from there.
+// up to its last half second: the game jumps to 13 s and plays the 7 s quake from there, fading
+// out over its last second, so the clip runs a little past 20 s.
 Signal Earthquake() {
-    const double length = 16.0;
+    const double length = 21.0;
     const int n = Frames(length);
     Rng rng(303);
     BrownNoise brown(304);
@@ -101,9 +102,10 @@ Signal Earthquake() {
 }
 
 // A storm: a broadband rush with gusts and three resonant howls whose pitch rises with
-// each gust. Full strength up to its last half second (the game jumps to 11 s).
+// each gust. Full strength up to its last half second: the game jumps to 11 s and plays the 5 s
+// storm from there, so the clip runs a little past 16 s.
 Signal Hurricane() {
-    const double length = 14.0;
+    const double length = 17.0;
     const int n = Frames(length);
     PinkNoise pinkRush(401), pinkHowl(402);
     BrownNoise brown(403);
