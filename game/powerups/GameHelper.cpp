@@ -33,6 +33,9 @@ void GameHelper::Start() {
 }
 
 void GameHelper::Update() {
+    // Removed earlier in this frame (its effect already undone when the ball fell): acting again
+    // before the removal takes effect would leave the effect behind for good.
+    if (gameObject()->IsDestroyed()) return;
     bool collected = collection_ == Collection::PressBegan ? Input::GetMouseButtonDown(0) : Input::GetMouseButton(0);
     if (collected) {
         if (countsCollection_)
