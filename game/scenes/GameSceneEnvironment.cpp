@@ -156,9 +156,9 @@ void BuildEnvironmentContent(GameSceneContext& ctx) {
     // Settings: the background sets, then the game modes.
     GameObject* content = ctx.settingsContent;
     MakeLabel(s, "BackgroundsCaption", content, {0.5f, 0.0f}, {0, 14}, {400, 28}, "BACKGROUND", 22, true, kSoftWhite);
-    GameObject* setsObj = s.CreateGameObject("BackgroundsController", content);
-    setsObj->layer = 5;
-    setsObj->AddComponent<RectTransform>()->At({0.5f, 0.0f}, {0, 0}, {0, 0});
+    // The toggles' owners live outside the (closed) settings panel, so they set the toggles up on
+    // the scene's first frame, not when the panel first opens.
+    GameObject* setsObj = s.CreateGameObject("BackgroundsController");
     auto* setGroup = setsObj->AddComponent<ToggleGroup>();
     auto* sets = setsObj->AddComponent<BackgroundsController>();
     Toggle* setToggles[4] = {};
@@ -179,9 +179,7 @@ void BuildEnvironmentContent(GameSceneContext& ctx) {
     sets->ancientToggle = setToggles[3];
 
     MakeLabel(s, "GameModeCaption", content, {0.5f, 0.0f}, {0, 232}, {400, 28}, "GAME MODE", 22, true, kSoftWhite);
-    GameObject* modesObj = s.CreateGameObject("UpgradePlatformController", content);
-    modesObj->layer = 5;
-    modesObj->AddComponent<RectTransform>()->At({0.5f, 0.0f}, {0, 0}, {0, 0});
+    GameObject* modesObj = s.CreateGameObject("UpgradePlatformController");
     auto* modeGroup = modesObj->AddComponent<ToggleGroup>();
     auto* modes = modesObj->AddComponent<UpgradePlatformController>();
     struct ModeTile {
