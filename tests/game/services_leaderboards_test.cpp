@@ -94,9 +94,10 @@ TEST_F(ServicesTest, AFinishedGameGoesUpAtTheNextVisitAndTheButtonShowsIt) {
     EXPECT_EQ(Label("BestScoreBoardRank0"), "1.");
     EXPECT_EQ(Label("TotalScoreBoardScore0"), "900");
     // The screen is on top: the menu underneath does not get the tap.
-    Tap("TapToPlayButton");
-    EXPECT_TRUE(Active("MainMenuPanel"));
-    EXPECT_FALSE(Active("GamePanel"));
+    Tap("ShopButton");
+    Frames(60);
+    EXPECT_EQ(scene->name(), "Game");
+    EXPECT_TRUE(game::LeaderboardOverlay::IsOpen(*scene));
 
     Tap(game::LeaderboardOverlay::kBackButtonName);
     Frames(1);
