@@ -1,5 +1,7 @@
 #include "game/screens/PauseGame.h"
 
+#include "engine/input/Input.h"
+
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
 #include "game/core/MenuGameController.h"
@@ -68,6 +70,8 @@ void PauseGame::Update() {
         Time::timeScale = 1.0f;
         ShowState();
     }
+    // Escape (a phone's back key) pauses and resumes the running game like the button.
+    if (IsGameRunning() && engine::Input::GetKeyDown(engine::KeyCode::Escape)) Pause();
 }
 
 void PauseGame::ShowState() {

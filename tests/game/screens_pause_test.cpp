@@ -111,3 +111,23 @@ TEST_F(PauseTest, AContinueAfterAPauseStartsUnpaused) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(PauseTest, EscapePausesAndResumesOnlyDuringPlay) {
+    auto escape = [this] {
+        engine::Input::BeginFrame();
+        engine::Input::SetKey(engine::KeyCode::Escape, true);
+        engine::Engine::RunFrame(1.0f / 60);
+        engine::Input::BeginFrame();
+        engine::Input::SetKey(engine::KeyCode::Escape, false);
+        engine::Engine::RunFrame(1.0f / 60);
+    };
+    escape();  // in the menu: nothing
+    EXPECT_EQ(engine::Time::timeScale, 1.0f);
+    Tap("TapToPlayButton");
+    escape();
+    EXPECT_EQ(engine::Time::timeScale, 0.0f);
+    escape();
+    EXPECT_EQ(engine::Time::timeScale, 1.0f);
+}
+}  // namespace
