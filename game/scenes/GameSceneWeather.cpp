@@ -78,8 +78,8 @@ void MakeLightningEmitters(Scene& s, const std::shared_ptr<Texture>& bolt) {
         glm::vec3 at;
         float cycle, when;
     };
-    const Strike strikes[] = {{{-2.2f, 7.2f, 3.0f}, 1.3f, 0.15f}, {{0.9f, 7.8f, 4.0f}, 1.7f, 0.6f},
-                              {{2.6f, 7.0f, 3.5f}, 2.1f, 1.05f}};
+    const Strike strikes[] = {{{-2.2f, 6.2f, 3.0f}, 1.3f, 0.15f}, {{0.9f, 6.8f, 4.0f}, 1.7f, 0.6f},
+                              {{2.6f, 6.0f, 3.5f}, 2.1f, 1.05f}};
     int i = 0;
     for (const Strike& st : strikes) {
         ParticleSystem* p = MakeEmitter(s, "LightningEmitter" + std::to_string(++i), "Lightning", st.at);
@@ -91,7 +91,7 @@ void MakeLightningEmitters(Scene& s, const std::shared_ptr<Texture>& bolt) {
         p->startLifetime = 0.22f;
         p->startLifetimeJitter = 0.06f;
         p->startVelocity = glm::vec3(0.0f);
-        p->startSize = 6.0f;
+        p->startSize = 7.0f;
         p->startSizeJitter = 1.0f;
         p->startColor = {0.9f, 0.94f, 1.0f, 1.0f};
         p->texture = bolt;
@@ -106,7 +106,7 @@ void MakeLightningEmitters(Scene& s, const std::shared_ptr<Texture>& bolt) {
         flash->startLifetime = 0.16f;
         flash->startVelocity = glm::vec3(0.0f);
         flash->startSize = 18.0f;
-        flash->startColor = {0.72f, 0.8f, 1.0f, 0.4f};
+        flash->startColor = {0.72f, 0.8f, 1.0f, 0.55f};
         flash->additive = true;
     }
 }
@@ -119,9 +119,9 @@ void MakeFogBank(Scene& s, const std::shared_ptr<Texture>& mist, int fogLayer) {
         glm::vec3 at, scale;
         float alpha;
     };
-    const Sheet sheets[] = {{"Fog", {0.0f, 2.4f, 1.5f}, {18.0f, 14.0f, 1.0f}, 0.9f},
-                            {"FogMiddle", {-0.6f, 2.0f, -3.0f}, {11.0f, 8.0f, 1.0f}, 0.8f},
-                            {"FogFront", {0.8f, 3.2f, -6.5f}, {8.0f, 6.5f, 1.0f}, 0.75f}};
+    const Sheet sheets[] = {{"Fog", {0.0f, 2.4f, 1.5f}, {18.0f, 14.0f, 1.0f}, 0.7f},
+                            {"FogMiddle", {-0.6f, 2.0f, -3.0f}, {11.0f, 8.0f, 1.0f}, 0.55f},
+                            {"FogFront", {0.8f, 3.2f, -6.5f}, {8.0f, 6.5f, 1.0f}, 0.45f}};
     GameObject* root = nullptr;
     for (const Sheet& sh : sheets) {
         GameObject* o = s.CreateGameObject(sh.name, root);
