@@ -56,6 +56,12 @@ void MakePageDots(Scene& s, GameObject* page, int index) {
 
 std::shared_ptr<Texture> Picture(const std::string& name) { return Resources::LoadSprite(name); }
 
+// The picture a look's button starts with, so a page shown for the first time is never blank
+// before its panel's first frame puts the pictures on.
+void ShowPicture(Button* button, const std::shared_ptr<Texture>& sprite) {
+    if (auto* img = button->gameObject()->GetComponent<Image>()) img->sprite = sprite;
+}
+
 }  // namespace
 
 void BuildShopScene(Scene& s) {
@@ -104,6 +110,7 @@ void BuildShopScene(Scene& s) {
     for (size_t i = 0; i < ballPictures.size(); ++i) {
         *ballPictures[i].first = Picture(ShopPictureName(BallLooks()[i]));
         *ballPictures[i].second = Picture(ShopChosenPictureName(BallLooks()[i]));
+        ShowPicture(ballShop->ballButtons[i], *ballPictures[i].first);
     }
     Text* ballDescription =
         MakeLabel(s, "BallDescriptionText", ballPage, {0.5f, 0.0f}, {0, 676}, {460, 40}, "", 22, false, kSoftWhite);
@@ -128,6 +135,7 @@ void BuildShopScene(Scene& s) {
     for (size_t i = 0; i < platformPictures.size(); ++i) {
         *platformPictures[i].first = Picture(ShopPictureName(PlatformLooks()[i]));
         *platformPictures[i].second = Picture(ShopChosenPictureName(PlatformLooks()[i]));
+        ShowPicture(platformShop->platformButtons[i], *platformPictures[i].first);
     }
     MakeLabel(s, "PlatformHintText", platformPage, {0.5f, 0.0f}, {0, 662}, {460, 34},
               "Each level paints its own colour over the look", 20, false, kSoftWhite);
