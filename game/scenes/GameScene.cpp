@@ -23,6 +23,7 @@
 #include "game/scenes/UiKit.h"
 #include "game/screens/SoundController.h"
 #include "game/services/PlayGamesController.h"
+#include "game/shop/PlatformShopController.h"
 #include "game/weather/PhenomenonCreator.h"
 
 namespace game {
@@ -161,7 +162,8 @@ void BuildGameScene(Scene& s) {
     board->bounciness = 0.0f;
     board->dynamicFriction = 0.6f;
     board->staticFriction = 0.6f;
-    auto look = Resources::LoadMaterial(GameConstants::DEFAULT_PLATFORM_MATERIAL);
+    // The look chosen in the shop; each level tints the platform's own copy with its colour.
+    auto look = PlatformShopController::LoadChosenPlatformMaterial();
     std::vector<GameObjectRef> platforms;
     for (const auto& spec : kPlatforms) platforms.push_back(MakePlatform(s, spec, look, board)->ref());
 
