@@ -401,11 +401,15 @@ def space_nebula():
     stars(s, 40, 52, color="#bde0fe", big=0.5, dim=(0.6, 1.0))
     # A ringed planet at the top left.
     cx, cy, r = 140, 150, 62
-    s.add(f'<ellipse cx="{cx}" cy="{cy}" rx="120" ry="26" fill="none" stroke="#f3d9a4" stroke-width="7" opacity="0.5" transform="rotate(-18 {cx} {cy})"/>')
+    ring = f'stroke="#f3d9a4" stroke-width="7" fill="none" stroke-linecap="round"'
+    tilt = f'transform="rotate(-18 {cx} {cy})"'
+    s.add(f'<path d="M{cx - 120} {cy}A120 26 0 0 1 {cx + 120} {cy}" {ring} opacity="0.45" {tilt}/>')  # behind
     s.add(f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="{s.radial([(0, "#ffd6a5"), (0.7, "#e07a5f"), (1, "#7a2e3a")], 0.35, 0.35, 0.75)}"/>')
-    for k in range(4):
-        s.add(f'<path d="M{cx - r} {cy - 20 + k * 14}Q{cx} {cy - 30 + k * 14} {cx + r} {cy - 22 + k * 14}" stroke="#b5523b" stroke-width="4" opacity="0.35" fill="none"/>')
-    s.add(f'<path d="M{cx - 118} {cy + 12}A120 26 -18 0 0 {cx + 116} {cy - 50}" fill="none" stroke="#f3d9a4" stroke-width="7" opacity="0.75" transform="rotate(-18 {cx} {cy}) rotate(18 {cx} {cy})"/>')
+    s.add(f'<clipPath id="planetclip"><circle cx="{cx}" cy="{cy}" r="{r}"/></clipPath>')
+    bands = "".join(f'<path d="M{cx - r} {cy - 26 + k * 15}Q{cx} {cy - 36 + k * 15} {cx + r} {cy - 28 + k * 15}" '
+                    f'stroke="#b5523b" stroke-width="5" opacity="0.35" fill="none"/>' for k in range(5))
+    s.add(f'<g clip-path="url(#planetclip)">{bands}</g>')
+    s.add(f'<path d="M{cx + 120} {cy}A120 26 0 0 1 {cx - 120} {cy}" {ring} opacity="0.85" {tilt}/>')  # in front
     # A small blue moon at the lower right.
     s.add(f'<circle cx="450" cy="860" r="30" fill="{s.radial([(0, "#caf0f8"), (1, "#0077b6")], 0.3, 0.3, 0.8)}"/>')
     s.write("space_1")
@@ -545,7 +549,9 @@ def paradise_falls():
         for _ in range(30):
             x = rnd.uniform(-20, 150) if side == 0 else rnd.uniform(410, 560)
             y = rnd.uniform(120, 900)
-            if 0 == side and 90 < x < 150 and y < 820:
+            if 0 == side and (90 < x < 150 and y < 820 or y < 150):
+                continue
+            if 1 == side and y < 240:
                 continue
             s.add(f'<circle cx="{f(x)}" cy="{f(y)}" r="{f(rnd.uniform(14, 30))}" fill="{rnd.choice(["#40916c", "#52b788", "#2d6a4f", "#74c69d"])}"/>')
     water(s, 830, [(0, "#48cae4"), (1, "#0096c7")], 104, "#e0fbfc", 50, 0.6)
