@@ -17,7 +17,7 @@ using namespace engine;
 
 namespace {
 
-constexpr float kHelperSize = 2.0f;      // world units across the picture
+constexpr float kHelperSize = 2.4f;      // world units across the picture
 constexpr int kTraySlots = 4;
 constexpr float kTraySlotSize = 56.0f;   // canvas units
 constexpr float kTraySlotGap = 14.0f;

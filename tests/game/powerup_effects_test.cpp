@@ -185,7 +185,7 @@ TEST_F(PowerupEffectsTest, BallAndPlatformPowerupsChangeAndPutBackTheirSizesAndM
     }
 }
 
-TEST_F(PowerupEffectsTest, HeavyBallWeighsFiftyAndEndsAtFiveWhateverItWeighedBefore) {
+TEST_F(PowerupEffectsTest, HeavyBallWeighsFiftyStandsStillWhilePausedAndEndsAtFive) {
     Play();
     auto* body = ball->GetComponent<Rigidbody>();
     EXPECT_FLOAT_EQ(body->mass, 5.0f);
@@ -194,6 +194,10 @@ TEST_F(PowerupEffectsTest, HeavyBallWeighsFiftyAndEndsAtFiveWhateverItWeighedBef
     Step(true);
     EXPECT_FLOAT_EQ(body->mass, 50.0f);
     EXPECT_EQ(Count(), 1);
+    Time::timeScale = 0.0f;  // paused: the effect time stands still
+    Step(false, 6 * 60);
+    EXPECT_TRUE(Acting(h));
+    Time::timeScale = 1.0f;
     Step(false, 5 * 60);
     EXPECT_FALSE(h);
     EXPECT_FLOAT_EQ(body->mass, 5.0f);
