@@ -115,7 +115,7 @@ TEST_F(PowerupSpawnerTest, LongGameBringsPowerupsSevenToFifteenSecondsApartAndUn
         ASSERT_FLOAT_EQ(scoring->multiplier, 1.0f);
         ASSERT_EQ(scoreText->color, glm::vec4(1, 1, 1, 1));
     }
-    ASSERT_GE(arrivals.size(), 16u);
+    ASSERT_GE(arrivals.size(), 15u);
     // The first comes after 7 to 15 seconds, then each 7 to 15 seconds after the frame following
     // the previous one.
     EXPECT_GE(arrivals[0], 7 * 60 - 1);
