@@ -261,6 +261,7 @@ TEST_F(PhenomenaTest, LightningFlashesEveryEmitterWithThunderFromTheStartForFive
     EXPECT_LT(lightning->audio->time(), 0.2f);
     EXPECT_EQ(log.StartingWith("Time in lightning: ").size(), 1u);
 
+    const auto emitters = lightning->lightnings;  // the scene's; the lightning itself goes
     bool moved = false;
     int frames = 0;
     while (Alive() && frames < 100) {
@@ -279,7 +280,7 @@ TEST_F(PhenomenaTest, LightningFlashesEveryEmitterWithThunderFromTheStartForFive
     EXPECT_EQ(times[1], "Time in lightning: 0.2666667");
     EXPECT_EQ(times[19], "Time in lightning: 4.766666");
     EXPECT_EQ(log.Count("Disabling lightning"), 1);
-    for (auto& e : lightning->lightnings) {
+    for (auto& e : emitters) {
         EXPECT_FALSE(e->emissionEnabled);
         EXPECT_FALSE(e->isPlaying());
     }
