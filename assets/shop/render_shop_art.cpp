@@ -156,7 +156,7 @@ void DrawBall(Canvas& canvas, const engine::Material& m, float facing) {
         vec3 p = o + d * (-b - std::sqrt(disc));
         vec3 n = glm::normalize(p);
         float theta = std::acos(std::clamp(n.y, -1.0f, 1.0f));
-        float phi = std::atan2(n.x, n.z) + turn;
+        float phi = std::atan2(n.x, -n.z) + turn;  // the sphere mesh's wrap: u = 0.5 faces -Z
         float u = (phi + glm::pi<float>()) / glm::two_pi<float>();
         out = Shade(m, {u - std::floor(u), theta / glm::pi<float>()}, n, -d);
         return true;

@@ -60,8 +60,11 @@ MeshData MeshData::Sphere(int segments, int rings) {
         float theta = glm::pi<float>() * v;  // 0 at the top pole
         for (int j = 0; j <= segments; ++j) {
             float u = static_cast<float>(j) / static_cast<float>(segments);
-            float phi = glm::two_pi<float>() * u - glm::pi<float>();  // u = 0.5 faces +Z
-            glm::vec3 n(std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi));
+            // The game's world is left-handed (+x to the right of a camera looking along +z), so
+            // the picture wraps the other way round than in a right-handed world: u = 0.5 faces
+            // -Z, towards the camera, and u grows towards +X, the screen's right.
+            float phi = glm::two_pi<float>() * u - glm::pi<float>();
+            glm::vec3 n(std::sin(theta) * std::sin(phi), std::cos(theta), -std::sin(theta) * std::cos(phi));
             Add(m, n * r, n, {u, v});
         }
     }
@@ -70,8 +73,9 @@ MeshData MeshData::Sphere(int segments, int rings) {
         for (int j = 0; j < segments; ++j) {
             std::uint32_t a = static_cast<std::uint32_t>(i) * row + static_cast<std::uint32_t>(j);
             std::uint32_t b = a + row;  // one ring lower
-            if (i != 0) m.indices.insert(m.indices.end(), {a, b, a + 1});
-            if (i != rings - 1) m.indices.insert(m.indices.end(), {a + 1, b, b + 1});
+            // Counter-clockwise seen from outside (the wrap above is a mirror image).
+            if (i != 0) m.indices.insert(m.indices.end(), {a, a + 1, b});
+            if (i != rings - 1) m.indices.insert(m.indices.end(), {a + 1, b + 1, b});
         }
     }
     return m;

@@ -27,8 +27,9 @@ struct MeshData {
     void MarkDirty() { ++version; }
 
     // Ball of radius 0.5. Equirectangular texture coordinates: u = longitude 0..1 around +Y
-    // (u = 0.5 faces +Z, the seam is at -Z), v = 0 at the top pole and 1 at the bottom, so a
-    // 2:1 picture wraps once round the ball.
+    // (u = 0.5 faces -Z, the camera's side, and grows towards +X; the seam is at +Z), v = 0 at
+    // the top pole and 1 at the bottom, so a 2:1 picture wraps once round the ball and reads
+    // the right way round in the game's left-handed world.
     static MeshData Sphere(int segments = 48, int rings = 24);
     // 1 x 1 x 1 cube; each face maps the whole texture.
     static MeshData Box();

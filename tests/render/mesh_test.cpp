@@ -65,8 +65,8 @@ TEST(MeshTest, SphereMapsThePictureByLatitudeAndLongitude) {
         // v runs from 0 at the top pole to 1 at the bottom.
         EXPECT_NEAR(v.uv.y, std::acos(std::clamp(v.position.y / 0.5f, -1.0f, 1.0f)) / 3.14159265f, 1e-4f);
         if (std::fabs(v.position.y) > 0.499f) continue;
-        // u = 0.5 faces +Z and grows towards +X.
-        float u = std::atan2(v.position.x, v.position.z) / 6.2831853f + 0.5f;
+        // u = 0.5 faces -Z (the camera's side) and grows towards +X.
+        float u = std::atan2(v.position.x, -v.position.z) / 6.2831853f + 0.5f;
         float du = std::fabs(u - v.uv.x);
         EXPECT_TRUE(du < 1e-4f || std::fabs(du - 1.0f) < 1e-4f) << u << " vs " << v.uv.x;  // the seam holds both 0 and 1
     }
