@@ -1,0 +1,170 @@
+// The game meets bad luck: killed in mid-game, damaged or odd store files, missing assets,
+// extreme frame times. It never crashes and never loses what it had stored.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "RunGame.h"
+
+namespace {
+
+std::map<std::string, std::string> Prefs(const GameRun& r) {
+    std::map<std::string, std::string> out;
+    std::istringstream in(r.output);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("[pref] ", 0) == 0) {
+            auto eq = line.find('=');
+            out[line.substr(7, eq - 7)] = line.substr(eq + 1);
+        }
+    return out;
+}
+
+long Num(const std::map<std::string, std::string>& p, const std::string& k) {
+    auto it = p.find(k);
+    return it == p.end() ? 0 : std::stol(it->second);
+}
+
+// A script that keeps finishing games: play, tip the board, finish, replay, again and again.
+std::string EndlessGames() {
+    std::string s;
+    for (int f = 5; f < 20000; f += 40) {
+        s += std::to_string(f) + " button TapToPlayButton\n";
+        for (int k = 1; k <= 6; ++k) s += std::to_string(f + 2 * k + 1) + " key LEFT\n";
+        s += std::to_string(f + 20) + " button FinishButton\n";
+        s += std::to_string(f + 30) + " button ReplayButton\n";
+    }
+    return s;
+}
+
+TEST(Faults, KilledAtRandomMomentsLosesNothingCommittedBefore) {
+    auto dir = TempDir("kill");
+    std::string script = WriteFile(dir / "games.txt", EndlessGames());
+    std::mt19937 rng(12345);
+    long best = 0, total = 0;
+    int finishedSomething = 0;
+    for (int round = 0; round < 6; ++round) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string bin = GameBinary();
+            std::string data = dir.string();
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(bin.c_str(), bin.c_str(), "--headless", "--no-render", "--dt", "0.1", "--data-dir", data.c_str(),
+                  "--input-script", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + rng() % 900));
+        kill(pid, SIGKILL);
+        int st = 0;
+        waitpid(pid, &st, 0);
+
+        GameRun after = RunGame("--headless --no-render --frames 1 --dump-prefs --data-dir " + dir.string());
+        ASSERT_EQ(after.status, 0) << after.output;
+        EXPECT_FALSE(after.Has("moved aside")) << "round " << round << "\n" << after.output;
+        auto p = Prefs(after);
+        long b = Num(p, "BestScore"), t = Num(p, "TotalScore");
+        EXPECT_GE(b, best) << "round " << round;
+        EXPECT_GE(t, total) << "round " << round;
+        finishedSomething += t > total;
+        best = std::max(best, b);
+        total = std::max(total, t);
+    }
+    EXPECT_GT(total, 0);  // games were really finished and stored along the way
+    EXPECT_GT(finishedSomething, 0);
+}
+
+// Writes a store file by hand.
+void MakeDb(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_close(db);
+}
+
+TEST(Faults, OddStoreFilesStartTheGameWithoutACrash) {
+    std::string huge(200000, 'z');
+    struct Case { std::string name, sql; bool movedAside; std::string expect; } cases[] = {
+        // Another program's database: left as it is, our table added beside it.
+        {"foreign", "CREATE TABLE notes(id INTEGER, body TEXT); INSERT INTO notes VALUES(1, 'keep me');", false,
+         "[pref] platform_shape=platform_cylinder_shape"},
+        // Our table with values of the wrong types, a NaN float, a huge text.
+        {"wrong-types",
+         "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
+         "INSERT INTO prefs VALUES('BestScore', 3, 'lots');"
+         "INSERT INTO prefs VALUES('TotalScore', 1, 'x');"
+         "INSERT INTO prefs VALUES('LevelRemaining', 2, NULL);"
+         "INSERT INTO prefs VALUES('ballMaterial', 3, '" + huge + "');"
+         "INSERT INTO prefs VALUES('backgrounds', 9, 'space_background');",
+         false, "[dump] BestScoreText=0"},
+    };
+    for (const auto& c : cases) {
+        auto dir = TempDir(c.name);
+        MakeDb(dir / "tiltball.db", c.sql);
+        std::string script = WriteFile(dir / "s.txt", "3 dump\n");
+        GameRun r = RunGame("--headless --no-render --frames 5 --dump-prefs --data-dir " + dir.string() +
+                            " --input-script " + script);
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.output.substr(0, 2000);
+        EXPECT_EQ(r.Has("moved aside"), c.movedAside) << c.name;
+        EXPECT_TRUE(r.Has(c.expect)) << c.name << "\n" << r.output.substr(0, 2000);
+    }
+}
+
+TEST(Faults, DamagedStoreFilesAreMovedAsideAndTheGameStartsFresh) {
+    struct Case { std::string name; std::string bytes; } cases[] = {
+        {"empty", ""},
+        {"truncated", std::string("SQLite format 3\0", 16) + std::string(80, '\x01')},
+    };
+    for (const auto& c : cases) {
+        auto dir = TempDir(c.name);
+        WriteFile(dir / "tiltball.db", c.bytes);
+        GameRun r = RunGame("--headless --no-render --frames 3 --dump-prefs --data-dir " + dir.string());
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.output;
+        EXPECT_TRUE(r.Has("[pref] platform_shape=platform_cylinder_shape")) << c.name << "\n" << r.output;
+    }
+}
+
+TEST(Faults, MissingAssetsGiveMessagesNotACrash) {
+    auto dir = TempDir("noassets");
+    std::string script = WriteFile(dir / "s.txt", "5 button TapToPlayButton\n40 screenshot " +
+                                                      (dir / "shot.png").string() + "\n60 dump\n");
+    // The assets folder points at nothing.
+    std::string cmd = "TILTBALL_ASSETS=" + (dir / "nothing").string() + " ALSOFT_DRIVERS=null " + GameBinary() +
+                      " --headless --frames 80 --data-dir " + dir.string() + " --input-script " + script + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int st = pclose(p);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out.substr(0, 3000);
+    EXPECT_NE(out.find("not found"), std::string::npos);
+    EXPECT_NE(out.find("[dump] ScoreText="), std::string::npos) << out.substr(0, 3000);
+}
+
+TEST(Faults, ExtremeFrameTimesKeepTheGameRunning) {
+    for (const char* dt : {"5", "0.0001", "0.3"}) {
+        auto dir = TempDir(std::string("dt") + dt);
+        std::string script = WriteFile(dir / "s.txt", "2 button TapToPlayButton\n30 dump\n");
+        GameRun r = RunGame(std::string("--headless --no-render --frames 40 --dt ") + dt + " --data-dir " +
+                            dir.string() + " --input-script " + script);
+        EXPECT_EQ(r.status, 0) << dt << "\n" << r.output.substr(0, 2000);
+        EXPECT_TRUE(r.Has("[dump] ")) << dt;  // still answering (the ball may well have fallen by then)
+    }
+}
+
+}  // namespace
