@@ -37,6 +37,7 @@ TweenHandle ShakeTween::Add(float time, glm::vec3 amount, GameObjectRef target, 
     Shake s{nextId_++, std::max(Finite(time), 0.0f), 0.0f,
             glm::abs(glm::vec3(Finite(amount.x), Finite(amount.y), Finite(amount.z))), std::move(target),
             std::move(method)};
+    s.to = glm::vec3(rng_.Range(-1.0f, 1.0f), rng_.Range(-1.0f, 1.0f), rng_.Range(-1.0f, 1.0f));  // glide out from rest
     shakes_.push_back(std::move(s));
     return TweenHandle(ref<ShakeTween>(), shakes_.back().id);
 }
@@ -85,8 +86,15 @@ void ShakeTween::Update() {
             continue;
         }
         float settle = 1.0f - it->elapsed / it->time;
-        glm::vec3 r(rng_.Range(-1.0f, 1.0f), rng_.Range(-1.0f, 1.0f), rng_.Range(-1.0f, 1.0f));
-        offset += r * it->amount * settle;
+        it->hop += dt;
+        while (it->hop >= kHop) {
+            it->hop -= kHop;
+            it->from = it->to;
+            it->to = glm::vec3(rng_.Range(-1.0f, 1.0f), rng_.Range(-1.0f, 1.0f), rng_.Range(-1.0f, 1.0f));
+        }
+        float t = it->hop / kHop;
+        t = t * t * (3.0f - 2.0f * t);  // ease in and out of each point
+        offset += (it->from + (it->to - it->from) * t) * it->amount * settle;
         ++it;
     }
     Place(offset);

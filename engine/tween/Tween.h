@@ -67,7 +67,13 @@ private:
         glm::vec3 amount;
         GameObjectRef target;
         std::string method;
+        // The shake glides between random points within the amount, a new one every kHop
+        // seconds, rather than jumping each frame: a board jumping 60 times a second would fling
+        // a resting ball off at many metres a second, more than a player could ever answer.
+        glm::vec3 from{0.0f}, to{0.0f};
+        float hop = 0.0f;  // seconds into the current glide
     };
+    static constexpr float kHop = 0.12f;
     TweenHandle Add(float time, glm::vec3 amount, GameObjectRef target, std::string method);
     void Cancel(unsigned id);
     bool Running(unsigned id) const;
