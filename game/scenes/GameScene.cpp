@@ -51,8 +51,8 @@ struct PlatformSpec {
 // In level order: three 2D boards that tilt left and right, then three 3D ones that tilt both ways.
 constexpr PlatformSpec kPlatforms[] = {
     {"2d_1", PlatformSpec::Flat, {4.0f, 1.0f, 0.2f}, false, false, true},
-    {"2d_2", PlatformSpec::Hill, {4.0f, 2.0f, 0.2f}, false, false, true},
-    {"2d_3", PlatformSpec::Valley, {4.0f, 2.0f, 0.2f}, false, false, true},
+    {"2d_2", PlatformSpec::Hill, {4.0f, 2.0f, 1.0f}, false, false, true},
+    {"2d_3", PlatformSpec::Valley, {4.0f, 2.0f, 1.0f}, false, false, true},
     {"Cube", PlatformSpec::Cube, {4.0f, 0.2f, 4.0f}, true, true, true},
     {"Cylinder", PlatformSpec::Cylinder, {4.0f, 0.2f, 4.0f}, true, true, true},
     {"Cone", PlatformSpec::Cone, {4.0f, 0.4f, 4.0f}, true, true, true},
