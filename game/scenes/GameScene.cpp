@@ -41,7 +41,7 @@ glm::quat LookRotation(glm::vec3 from, glm::vec3 to) {
 
 std::shared_ptr<MeshData> Mesh(MeshData m) { return std::make_shared<MeshData>(std::move(m)); }
 
-struct PlatformSpec {
+struct BoardKind {
     const char* name;
     enum Shape { Flat, Hill, Valley, Cube, Cylinder, Cone } shape;
     glm::vec3 scale;
@@ -49,32 +49,32 @@ struct PlatformSpec {
 };
 
 // In level order: three 2D boards that tilt left and right, then three 3D ones that tilt both ways.
-constexpr PlatformSpec kPlatforms[] = {
-    {"2d_1", PlatformSpec::Flat, {4.0f, 1.0f, 0.2f}, false, false, true},
-    {"2d_2", PlatformSpec::Hill, {4.0f, 2.0f, 1.0f}, false, false, true},
-    {"2d_3", PlatformSpec::Valley, {4.0f, 2.0f, 1.0f}, false, false, true},
-    {"Cube", PlatformSpec::Cube, {4.0f, 0.2f, 4.0f}, true, true, true},
-    {"Cylinder", PlatformSpec::Cylinder, {4.0f, 0.2f, 4.0f}, true, true, true},
-    {"Cone", PlatformSpec::Cone, {4.0f, 0.4f, 4.0f}, true, true, true},
+constexpr BoardKind kPlatforms[] = {
+    {"2d_1", BoardKind::Flat, {4.0f, 1.0f, 0.2f}, false, false, true},
+    {"2d_2", BoardKind::Hill, {4.0f, 2.0f, 1.0f}, false, false, true},
+    {"2d_3", BoardKind::Valley, {4.0f, 2.0f, 1.0f}, false, false, true},
+    {"Cube", BoardKind::Cube, {4.0f, 0.2f, 4.0f}, true, true, true},
+    {"Cylinder", BoardKind::Cylinder, {4.0f, 0.2f, 4.0f}, true, true, true},
+    {"Cone", BoardKind::Cone, {4.0f, 0.4f, 4.0f}, true, true, true},
 };
 
-GameObject* MakePlatform(Scene& s, const PlatformSpec& spec, const std::shared_ptr<Material>& look,
+GameObject* MakePlatform(Scene& s, const BoardKind& kind, const std::shared_ptr<Material>& look,
                          const std::shared_ptr<PhysicsMaterial>& surface) {
-    GameObject* p = s.CreateGameObject(spec.name);
+    GameObject* p = s.CreateGameObject(kind.name);
     p->tag = "Platform";
-    p->transform().SetLocalScale(spec.scale);
+    p->transform().SetLocalScale(kind.scale);
     auto* r = p->AddComponent<MeshRenderer>();
     r->SetSharedMaterial(look);
     Collider* collider = nullptr;
-    switch (spec.shape) {
-        case PlatformSpec::Flat:
-        case PlatformSpec::Cube:
+    switch (kind.shape) {
+        case BoardKind::Flat:
+        case BoardKind::Cube:
             r->mesh = Mesh(MeshData::Box());
             collider = p->AddComponent<BoxCollider>();
             break;
-        case PlatformSpec::Hill:
-        case PlatformSpec::Valley: {
-            r->mesh = Mesh(MeshData::CurvedBoard(spec.shape == PlatformSpec::Valley, 0.18f, 0.12f, 40));
+        case BoardKind::Hill:
+        case BoardKind::Valley: {
+            r->mesh = Mesh(MeshData::CurvedBoard(kind.shape == BoardKind::Valley, 0.18f, 0.12f, 40));
             auto* mc = p->AddComponent<MeshCollider>();
             std::vector<glm::vec3> v;
             for (const auto& vert : r->mesh->vertices) v.push_back(vert.position);
@@ -82,20 +82,20 @@ GameObject* MakePlatform(Scene& s, const PlatformSpec& spec, const std::shared_p
             collider = mc;
             break;
         }
-        case PlatformSpec::Cylinder:
+        case BoardKind::Cylinder:
             r->mesh = Mesh(MeshData::Cylinder(48));
             collider = p->AddComponent<CylinderCollider>();
             break;
-        case PlatformSpec::Cone:
+        case BoardKind::Cone:
             r->mesh = Mesh(MeshData::Cone(48));
             collider = p->AddComponent<ConeCollider>();
             break;
     }
     collider->SetMaterial(surface);
     auto* pc = p->AddComponent<PlatformController>();
-    pc->is3D = spec.is3D;
-    pc->rotateX = spec.rotateX;
-    pc->rotateZ = spec.rotateZ;
+    pc->is3D = kind.is3D;
+    pc->rotateX = kind.rotateX;
+    pc->rotateZ = kind.rotateZ;
     p->SetActive(false);
     return p;
 }
@@ -165,7 +165,7 @@ void BuildGameScene(Scene& s) {
     // The look chosen in the shop; each level tints the platform's own copy with its colour.
     auto look = PlatformShopController::LoadChosenPlatformMaterial();
     std::vector<GameObjectRef> platforms;
-    for (const auto& spec : kPlatforms) platforms.push_back(MakePlatform(s, spec, look, board)->ref());
+    for (const auto& kind : kPlatforms) platforms.push_back(MakePlatform(s, kind, look, board)->ref());
 
     // UI.
     s.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
