@@ -20,8 +20,9 @@ public:
     }
     void OnDisable() override { voice_.Stop(); }
 
+    // Starts from the position set with SetTime since the last Play, else from the start.
     void Play() {
-        voice_.SetClip(clip);
+        if (voice_.GetClip() != clip) voice_.SetClip(clip);
         voice_.SetLoop(loop);
         voice_.SetVolume(volume_);
         voice_.Play();

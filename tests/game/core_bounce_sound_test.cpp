@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioSource.h"
 #include "game/core/GameConstants.h"
 
 using namespace engine;
@@ -47,4 +49,26 @@ TEST_F(BounceSoundTest, BounceIsSilentWithSoundOff) {
     EXPECT_LT(LoudestBlock(), 1e-4f);
 }
 
+}  // namespace
+
+namespace {
+TEST(AudioSourceTest, PlayStartsWhereTheTimeWasSet) {
+    ASSERT_TRUE(engine::AudioDevice::OpenLoopback(44100));
+    engine::SceneManager::Register("A", [](engine::Scene& s) { s.CreateGameObject("speaker"); });
+    engine::Scene& scene = engine::SceneManager::LoadNow("A");
+    auto* src = scene.Find("speaker")->AddComponent<engine::AudioSource>();
+    // One second of silence, then a tone.
+    std::vector<std::int16_t> samples(88200, 0);
+    for (size_t i = 44100; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(8000 * std::sin(i * 0.05));
+    src->clip = engine::AudioClip::FromSamples("test", std::move(samples), 1, 44100);
+    src->SetTime(1.0f);
+    src->Play();
+    auto block = engine::AudioDevice::RenderLoopback(4410);
+    double sum = 0;
+    for (float v : block) sum += double(v) * v;
+    EXPECT_GT(sum / block.size(), 1e-4);  // the tone, at once
+    engine::SceneManager::Unload();
+    engine::SceneManager::ClearRegistry();
+    engine::AudioDevice::Close();
+}
 }  // namespace
