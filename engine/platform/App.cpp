@@ -293,8 +293,9 @@ int RunApp(int argc, char** argv, const AppHooks& hooks) {
         if (!fixedDt) dt = frame == 0 ? 1.0f / 60.0f : std::chrono::duration<float>(now - last).count();
         last = now;
 
+        const std::string hookShot = hooks.screenshot ? hooks.screenshot() : std::string();
         // Headless runs draw only the frames a screenshot is taken of.
-        bool draw = renderer && (!headless || player.WantsScreenshot(frame));
+        bool draw = renderer && (!headless || player.WantsScreenshot(frame) || !hookShot.empty());
         Engine::RunFrame(dt, [&](Scene& scene) {
             if (!draw) return;
             glm::ivec2 size = window->DrawableSize();
@@ -310,6 +311,10 @@ int RunApp(int argc, char** argv, const AppHooks& hooks) {
             }
             return true;
         });
+        if (!hookShot.empty()) {
+            if (!draw) Debug::Log("Screenshot '" + hookShot + "' not written: nothing is being drawn");
+            else if (!renderer->SavePng(hookShot)) Debug::Log("Screenshot '" + hookShot + "' could not be written");
+        }
         if (draw && !headless) window->Swap();
         PlayerPrefs::Commit();
         if (Application::QuitRequested()) quit = true;

@@ -16,6 +16,8 @@ struct AppHooks {
     std::function<void(const Options&)> setUp;
     // Before every frame, after the platform's and the script's input (an autopilot's hands).
     std::function<void()> beforeFrame;
+    // After beforeFrame: a PNG file to save this frame's picture to, or empty (a demo's pictures).
+    std::function<std::string()> screenshot;
 };
 
 // Returns the process exit status: 0, 1 when the game cannot start (no display), 2 for a bad

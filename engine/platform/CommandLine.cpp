@@ -118,6 +118,8 @@ const Flag kFlags[] = {
      [](Options& o, std::string_view, std::string_view) { o.dumpPrefs = true; return std::string(); }},
     {"--autopilot", nullptr, "a built-in player keeps the ball up through the gyroscope input",
      [](Options& o, std::string_view, std::string_view) { o.autopilot = true; return std::string(); }},
+    {"--demo", "DIR", "the built-in player plays whole games (taps to play, collects power-ups, continues once, finishes, replays) and writes screenshots and a summary into DIR",
+     [](Options& o, std::string_view, std::string_view v) { o.demoDir = std::string(v); return std::string(); }},
     {"--game-services", "MODE", "local (default), fail-setup (the provider's set-up throws) or offline (sign-in never succeeds)",
      [](Options& o, std::string_view f, std::string_view v) {
          if (v == "local") {

@@ -38,6 +38,8 @@ struct Options {
     std::vector<PrefOverride> prefs;      // in command-line order
     bool dumpPrefs = false;               // --dump-prefs
     bool autopilot = false;               // --autopilot
+    std::string demoDir;                  // --demo: the built-in player plays whole games; its
+                                          // pictures and summary go here (empty: no demo)
     GameServicesMode gameServices = GameServicesMode::Local;  // --game-services
     bool help = false;                    // --help
     bool version = false;                 // --version

@@ -12,9 +12,14 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/core/Application.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
+#include "game/core/GameConstants.h"
 #include "game/core/PlatformController.h"
+#include "game/powerups/AbstractGameHelper.h"
 
 namespace game {
 using namespace engine;
@@ -44,7 +49,107 @@ Autopilot::Autopilot() {
 
 void Autopilot::BeforeFrame() {
     Input::SetGyroscopePresent(true);
-    Input::SetGyroRate(RateFor(SceneManager::Active(), Time::deltaTime));
+    Scene* scene = SceneManager::Active();
+    if (wholeGames_) PlayScreens(scene, Time::unscaledDeltaTime);
+    Input::SetGyroRate(RateFor(scene, Time::deltaTime));
+}
+
+void Autopilot::PlayWholeGames(std::uint64_t seed) {
+    wholeGames_ = true;
+    lives_ = Rng(seed);
+    stage_ = Stage::None;
+}
+
+Autopilot::Stage Autopilot::StageOf(Scene* scene) {
+    if (!scene) return Stage::None;
+    if (scene->name() == GameConstants::GAME_OVER_SCENE) return Stage::GameOver;
+    if (scene->name() != GameConstants::GAME_SCENE) return Stage::Other;
+    if (scene->Find("ContinueGamePanel")) return Stage::Continue;
+    if (scene->Find("GamePanel")) return Time::timeScale == 0.0f ? Stage::Paused : Stage::Play;
+    if (scene->Find("MainMenuPanel")) return Stage::Menu;
+    return Stage::Other;
+}
+
+void Autopilot::NewLife() {
+    lettingGo_ = false;
+    const float lo = player.minLifeSeconds, hi = player.maxLifeSeconds;
+    if (lo <= 0.0f && hi <= 0.0f) {
+        lifeLeft_ = -1.0f;
+        return;
+    }
+    lifeLeft_ = hi > lo ? lives_.Range(lo, hi) : std::max(lo, hi);
+}
+
+void Autopilot::Press(glm::vec2 pixels) {
+    Input::SetPointer(true, pixels);
+    releaseNext_ = true;
+}
+
+void Autopilot::Tap(Scene& scene, const std::string& name) {
+    for (const auto& o : scene.objects()) {
+        if (o->name != name || !o->activeInHierarchy() || o->IsDestroyed()) continue;
+        auto* rect = o->GetComponent<RectTransform>();
+        auto* button = o->GetComponent<Button>();
+        if (!rect || !button || !button->interactable) continue;
+        Press(rect->ScreenRect().center());
+        tapped_ = true;
+        return;
+    }
+}
+
+void Autopilot::PlayScreens(Scene* scene, float realFrameTime) {
+    // Last frame's press or tap ends: the finger goes up where it went down.
+    if (releaseNext_) {
+        Input::SetPointer(false, Input::mousePosition());
+        releaseNext_ = false;
+    }
+    const Stage now = StageOf(scene);
+    if (now != stage_) {
+        if (now == Stage::Play && stage_ != Stage::Paused) NewLife();
+        if (now != Stage::Play && now != Stage::Paused) lettingGo_ = false;
+        stage_ = now;
+        stageTime_ = 0.0f;
+        tapped_ = false;
+    } else if (std::isfinite(realFrameTime) && realFrameTime > 0.0f) {
+        stageTime_ += realFrameTime;
+    }
+    if (!scene || (tapped_ && now != Stage::Play)) return;  // one tap a screen
+    switch (now) {
+        case Stage::Menu:
+            if (stageTime_ >= player.menuSeconds) Tap(*scene, "TapToPlayButton");
+            break;
+        case Stage::Paused:
+            if (stageTime_ >= player.resumeSeconds) Tap(*scene, "PauseButton");
+            break;
+        case Stage::Continue:
+            // The continue is offered once a game; the second fall ends it.
+            if (stageTime_ >= player.panelSeconds)
+                Tap(*scene, scene->Find("ContinueButton") ? "ContinueButton" : "FinishButton");
+            break;
+        case Stage::GameOver:
+            if (stageTime_ >= player.panelSeconds) Tap(*scene, "ReplayButton");
+            break;
+        case Stage::Play: {
+            if (lifeLeft_ >= 0.0f && !lettingGo_ && std::isfinite(realFrameTime) && realFrameTime > 0.0f) {
+                lifeLeft_ -= realFrameTime;
+                lettingGo_ = lifeLeft_ <= 0.0f;
+            }
+            if (releaseNext_ || Input::GetMouseButton(0)) break;
+            // A press anywhere collects the power-ups on their way; one of them near enough is
+            // worth it.
+            for (const auto& o : scene->objects()) {
+                if (!o->activeInHierarchy() || o->IsDestroyed()) continue;
+                auto* helper = o->GetComponent<AbstractGameHelper>();
+                if (!helper || helper->IsHelperActive() || o->transform().position().z > player.collectDepth) continue;
+                Press(player.pressAt * glm::vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)));
+                break;
+            }
+            break;
+        }
+        case Stage::None:
+        case Stage::Other:
+            break;
+    }
 }
 
 glm::vec3 Autopilot::RateFor(Scene* scene, float frameTime) {
@@ -55,6 +160,8 @@ glm::vec3 Autopilot::RateFor(Scene* scene, float frameTime) {
         hasLast_ = false;
         return glm::vec3(0.0f);
     }
+    // The life is over: the board turns over steadily until the ball rolls off.
+    if (wholeGames_ && lettingGo_) return {0.0f, 0.0f, tuning.maxStepDegrees};
     const Transform& bt = board->transform();
     glm::vec3 offset = ball->transform().position() - bt.position();
     if (offset.y < -0.5f) return glm::vec3(0.0f);  // below the board: nothing left to save

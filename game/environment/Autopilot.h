@@ -3,8 +3,17 @@
 // (where it is on the board and how fast it rolls) and at the active platform (how it is tilted,
 // whether it is a 2D or a 3D board), and turns the "phone": it feeds gyroscope rotation rates
 // through the input layer, exactly as a player's phone would, to tilt the board so that the ball
-// rolls back to the middle. It never presses a button.
+// rolls back to the middle. On its own it never presses a button; told to play whole games
+// (PlayWholeGames, for the demo and soak runs) it also taps to play, collects the power-ups that
+// come flying with a press, lets the ball fall after a while of play, continues once, finishes
+// and replays, pressing the screen and its buttons the way a player's finger does.
+#include <cstdint>
+#include <string>
+
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+
+#include "engine/core/Random.h"
 
 namespace engine {
 class Scene;
@@ -32,15 +41,56 @@ public:
     };
     Tuning tuning;
 
+    // How the whole player goes through a game (times in real seconds).
+    struct Player {
+        float menuSeconds = 1.0f;      // looks at the menu before tapping to play
+        float panelSeconds = 1.5f;     // at the continue panel and the game-over screen before choosing
+        float resumeSeconds = 0.5f;    // a paused game is resumed after this long
+        // Each life (a start of play, or a continue) lasts a random time in [min, max) of play;
+        // then the board is turned steeply until the ball rolls off. Both 0: it never lets go.
+        float minLifeSeconds = 15.0f;
+        float maxLifeSeconds = 30.0f;
+        float collectDepth = 14.0f;    // a press collects the power-ups once one has come this near
+        glm::vec2 pressAt{0.5f, 0.72f};  // where that press lands (a share of the screen; no button there)
+    };
+    Player player;
+
+    // Screens of a whole game, as the whole player sees them.
+    enum class Stage { None, Menu, Play, Paused, Continue, GameOver, Other };
+
     // Makes the gyroscope present, so the platforms read rates instead of the arrow keys.
     Autopilot();
 
-    // Sets the gyroscope rate for the coming frame from the active scene.
+    // From now on it plays whole games, not just the board. `seed` picks the lengths of the lives.
+    void PlayWholeGames(std::uint64_t seed);
+    bool playsWholeGames() const { return wholeGames_; }
+
+    // Sets the gyroscope rate (and, playing whole games, the pointer) for the coming frame from
+    // the active scene. Call it after the input layer's BeginFrame and before the frame runs.
     void BeforeFrame();
-    // The same, for a given scene and the length of the frame that has just passed.
+    // The rate for a given scene and the length of the frame that has just passed.
     glm::vec3 RateFor(engine::Scene* scene, float frameTime);
+    // The whole player's taps and presses for a given scene and real frame time.
+    void PlayScreens(engine::Scene* scene, float realFrameTime);
+
+    // Which screen a scene shows.
+    static Stage StageOf(engine::Scene* scene);
+    bool lettingGo() const { return lettingGo_; }
 
 private:
+    void Tap(engine::Scene& scene, const std::string& button);
+    void Press(glm::vec2 pixels);
+    void NewLife();
+
+    bool wholeGames_ = false;
+    engine::Rng lives_{0};
+    Stage stage_ = Stage::None;
+    float stageTime_ = 0.0f;  // real seconds on the current screen
+    bool tapped_ = false;      // the current screen's one tap has been made
+    bool releaseNext_ = false; // the finger goes up before the next frame
+    float lifeLeft_ = 0.0f;    // seconds of play before it lets go (negative: never)
+    bool lettingGo_ = false;
+
     glm::vec3 integral_{0.0f};  // accumulated offset of the ball from the board's centre
     bool hasLast_ = false;
     float lastNormalSpeed_ = 0.0f;  // the ball's speed along the board's up, last frame

@@ -22,7 +22,8 @@ TEST(CommandLine, NoFlagsGivesTheDefaults) {
     EXPECT_EQ(o.gameServices, GameServicesMode::Local);
     EXPECT_FALSE(o.dt || o.frames || o.seed);
     EXPECT_FALSE(o.headless || o.noRender || o.dumpPrefs || o.autopilot || o.help || o.version);
-    EXPECT_TRUE(o.dataDir.empty() && o.inputScript.empty() && o.logFile.empty() && o.prefs.empty());
+    EXPECT_TRUE(o.dataDir.empty() && o.inputScript.empty() && o.logFile.empty() && o.prefs.empty() &&
+                o.demoDir.empty());
 }
 
 TEST(CommandLine, EveryFlagIsReadInBothForms) {
@@ -30,7 +31,7 @@ TEST(CommandLine, EveryFlagIsReadInBothForms) {
                           "--frames", "0", "--seed=18446744073709551615", "--input-script", "s.txt",
                           "--log=out.log", "--size", "720x1280", "--pref-int", "Coins=-5",
                           "--pref-float=Volume=0.25", "--pref-string", "Name=a=b c", "--pref-int=Coins=7",
-                          "--pref-string", "Empty=", "--dump-prefs", "--autopilot", "--game-services",
+                          "--pref-string", "Empty=", "--dump-prefs", "--autopilot", "--demo=out/demo", "--game-services",
                           "fail-setup", "--help", "--version"};
     const auto r = ParseCommandLine(static_cast<int>(std::size(argv)), const_cast<char**>(argv));
     ASSERT_TRUE(r.ok) << r.error;
@@ -41,6 +42,7 @@ TEST(CommandLine, EveryFlagIsReadInBothForms) {
     EXPECT_EQ(o.frames, 0);
     EXPECT_EQ(o.seed, 18446744073709551615ull);
     EXPECT_EQ(o.inputScript, "s.txt");
+    EXPECT_EQ(o.demoDir, "out/demo");
     EXPECT_EQ(o.logFile, "out.log");
     EXPECT_EQ(o.width, 720);
     EXPECT_EQ(o.height, 1280);
@@ -87,6 +89,7 @@ TEST(CommandLine, BadInputNamesTheFlagAndValue) {
         {{"--dt"}, "tiltball: --dt needs a value (SECONDS)"},
         {{"--dt="}, "tiltball: --dt needs a value (SECONDS)"},
         {{"--log", "--headless"}, "tiltball: --log needs a value (FILE)"},
+        {{"--demo"}, "tiltball: --demo needs a value (DIR)"},
         {{"--dt", "0"}, "tiltball: bad value '0' for --dt (expected " + dtWant},
         {{"--dt", "-0.1"}, "tiltball: bad value '-0.1' for --dt (expected " + dtWant},
         {{"--dt", "nan"}, "tiltball: bad value 'nan' for --dt (expected " + dtWant},
@@ -126,7 +129,7 @@ TEST(CommandLine, HelpHasALineForEveryFlag) {
     const std::string help = engine::HelpText();
     for (const char* flag : {"--data-dir DIR", "--headless", "--no-render", "--dt SECONDS", "--frames N", "--seed N",
                              "--input-script FILE", "--log FILE", "--size WxH", "--pref-int KEY=V",
-                             "--pref-float KEY=V", "--pref-string KEY=V", "--dump-prefs", "--autopilot",
+                             "--pref-float KEY=V", "--pref-string KEY=V", "--dump-prefs", "--autopilot", "--demo DIR",
                              "--game-services MODE", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + flag + " "), std::string::npos) << flag;
     }
