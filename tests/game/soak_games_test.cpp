@@ -1,4 +1,4 @@
-// Many seeded games back to back on the real scenes, through engine frames: the autopilot plays
+// Thirty seeded games back to back on the real scenes, through engine frames: the autopilot plays
 // whole games (tap to play, steer, collect power-ups, fall, continue once, fall, finish, replay)
 // while random presses (the pause button among them) and random shakes of the phone come on top,
 // with power-ups and weather running. After every frame nothing physical is NaN; after every
@@ -139,7 +139,9 @@ protected:
             }
             GameObject* board = flow && flow->platform ? flow->platform.get() : nullptr;
             if (board) {
-                ASSERT_TRUE(Finite(board->transform().position())) << "frame " << frame;
+                const glm::quat q = board->transform().rotation();
+                ASSERT_TRUE(Finite(board->transform().position()) && std::isfinite(q.w) && Finite({q.x, q.y, q.z}))
+                    << "frame " << frame;
             }
 
             // A fresh "Game" scene, its first frame run: note its untouched board and scene.
@@ -214,10 +216,10 @@ TEST_F(SoakTest, GamesBackToBackKeepScoresAndTheSceneSound) {
     // (a 3D board, all six phenomena, the upgraded game mode) and level 21, at 60 and 30 frames a
     // second and at an uneven frame rate.
     const Session sessions[] = {
-        {11, 0, 0, 5, 1.0f / 60},
-        {12, 12000, 2500, 4, 1.0f / 30},
-        {13, 35000, 900, 6, 1.0f / 60},
-        {14, 21000, 0, 5, 0.0f},
+        {11, 0, 0, 8, 1.0f / 60},
+        {12, 12000, 2500, 7, 1.0f / 30},
+        {13, 35000, 900, 8, 1.0f / 60},
+        {14, 21000, 0, 7, 0.0f},
     };
     for (const Session& s : sessions) {
         Play(s);
@@ -227,7 +229,7 @@ TEST_F(SoakTest, GamesBackToBackKeepScoresAndTheSceneSound) {
                 report.falls, report.continues, report.powerUpsCollected(), report.phenomenaSeen());
     for (const auto& [kind, n] : report.phenomena) std::printf("[soak]   %s %d\n", kind.c_str(), n);
     for (const auto& [kind, n] : report.powerUps) std::printf("[soak]   %s %d\n", kind.c_str(), n);
-    EXPECT_EQ(allFinished, 20);
+    EXPECT_EQ(allFinished, 30);
     EXPECT_EQ(report.continues, allFinished);  // each game continued once
     EXPECT_EQ(report.falls, 2 * allFinished);
     // Power-ups and weather really were part of it.
