@@ -107,6 +107,7 @@ void Autopilot::PlayScreens(Scene* scene, float realFrameTime) {
     if (now != stage_) {
         if (now == Stage::Play && stage_ != Stage::Paused) NewLife();
         if (now != Stage::Play && now != Stage::Paused) lettingGo_ = false;
+        if (now == Stage::Continue) continueNow_ = player.continueShare >= 1.0f || lives_.Value() < player.continueShare;
         stage_ = now;
         stageTime_ = 0.0f;
         tapped_ = false;
@@ -124,7 +125,7 @@ void Autopilot::PlayScreens(Scene* scene, float realFrameTime) {
         case Stage::Continue:
             // The continue is offered once a game; the second fall ends it.
             if (stageTime_ >= player.panelSeconds)
-                Tap(*scene, scene->Find("ContinueButton") ? "ContinueButton" : "FinishButton");
+                Tap(*scene, continueNow_ && scene->Find("ContinueButton") ? "ContinueButton" : "FinishButton");
             break;
         case Stage::GameOver:
             if (stageTime_ >= player.panelSeconds) Tap(*scene, "ReplayButton");

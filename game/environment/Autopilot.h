@@ -50,6 +50,7 @@ public:
         // then the board is turned steeply until the ball rolls off. Both 0: it never lets go.
         float minLifeSeconds = 15.0f;
         float maxLifeSeconds = 30.0f;
+        float continueShare = 1.0f;    // share of the first falls it continues after (else it finishes)
         float collectDepth = 14.0f;    // a press collects the power-ups once one has come this near
         glm::vec2 pressAt{0.5f, 0.72f};  // where that press lands (a share of the screen; no button there)
     };
@@ -90,6 +91,7 @@ private:
     bool releaseNext_ = false; // the finger goes up before the next frame
     float lifeLeft_ = 0.0f;    // seconds of play before it lets go (negative: never)
     bool lettingGo_ = false;
+    bool continueNow_ = true;  // the choice at the current continue panel
 
     glm::vec3 integral_{0.0f};  // accumulated offset of the ball from the board's centre
     bool hasLast_ = false;

@@ -1,7 +1,7 @@
 // Thirty seeded games back to back on the real scenes, through engine frames: the autopilot plays
-// whole games (tap to play, steer, collect power-ups, fall, continue once, fall, finish, replay)
-// while random presses (the pause button among them) and random shakes of the phone come on top,
-// with power-ups and weather running. After every frame nothing physical is NaN; after every
+// whole games (tap to play, steer, collect power-ups, fall, mostly continue and fall again,
+// finish, replay) while random presses (the pause button among them), random shakes of the phone
+// and impatient taps come on top, with power-ups and weather running. After every frame nothing physical is NaN; after every
 // fall, once the power-ups still running have had their time, the ball, the board, the wind and
 // the scene are back to how the game flow leaves them; after every finished game the stored
 // total is the sum of the finished games and the best their maximum. A use of an object that no
@@ -78,6 +78,7 @@ protected:
         pilot.player.panelSeconds = settleSeconds + 0.2f;  // the checks below come first
         pilot.player.minLifeSeconds = 8.0f;                // long enough for power-ups and weather
         pilot.player.maxLifeSeconds = 24.0f;
+        pilot.player.continueShare = 0.75f;
         Rng hands(run.seed * 31 + 7);
 
         const Scene* normalOf = nullptr;
@@ -230,8 +231,10 @@ TEST_F(SoakTest, GamesBackToBackKeepScoresAndTheSceneSound) {
     for (const auto& [kind, n] : report.phenomena) std::printf("[soak]   %s %d\n", kind.c_str(), n);
     for (const auto& [kind, n] : report.powerUps) std::printf("[soak]   %s %d\n", kind.c_str(), n);
     EXPECT_EQ(allFinished, 30);
-    EXPECT_EQ(report.continues, allFinished);  // each game continued once
-    EXPECT_EQ(report.falls, 2 * allFinished);
+    // Most games were continued once, some finished at the first fall.
+    EXPECT_GT(report.continues, allFinished / 2);
+    EXPECT_LT(report.continues, allFinished);
+    EXPECT_EQ(report.falls, allFinished + report.continues);
     // Power-ups and weather really were part of it.
     EXPECT_GE(report.powerUps.size(), 5u);
     EXPECT_GE(report.phenomenaSeen(), 10);
