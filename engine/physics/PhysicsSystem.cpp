@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -525,7 +524,11 @@ struct PhysicsSystem::Impl {
             }
             if (deepest < 0) continue;
             const std::uint64_t key = PairKey(ba->id, bb->id);
-            if (!current.insert(key).second || previous.count(key)) continue;
+            // The pair sets are a handful of keys, kept in vectors that reuse their storage
+            // (no allocation per step): `current` is searched as it grows, `previous` is sorted.
+            if (std::find(current.begin(), current.end(), key) != current.end()) continue;
+            current.push_back(key);
+            if (std::binary_search(previous.begin(), previous.end(), key)) continue;
             const btManifoldPoint& pt = m->getContactPoint(deepest);
             auto velocityOf = [](const Body& x) {
                 return x.dynamic ? x.velocityBeforeStep : Glm(x.body->getLinearVelocity());
@@ -533,6 +536,7 @@ struct PhysicsSystem::Impl {
             enters.push_back({ba->obj, bb->obj, Glm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
                               Glm(pt.m_normalWorldOnB), velocityOf(*ba), velocityOf(*bb)});
         }
+        std::sort(current.begin(), current.end());
         previous.swap(current);
         for (const Enter& e : enters) {
             GameObjectRef ra = e.a->ref(), rb = e.b->ref();
@@ -550,7 +554,7 @@ struct PhysicsSystem::Impl {
     btDiscreteDynamicsWorld world;
     std::vector<std::unique_ptr<Body>> bodies;  // in registration order, so runs repeat exactly
     std::unordered_map<const GameObject*, Body*> index;
-    std::unordered_set<std::uint64_t> previous, current;
+    std::vector<std::uint64_t> previous, current;  // touching pairs after the last step / this one
     std::vector<Enter> enters;
     std::vector<float> scratch;
     glm::vec3 appliedGravity{0.0f};

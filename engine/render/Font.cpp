@@ -28,6 +28,12 @@ std::vector<char32_t> Charset() {
 
 std::u32string Font::DecodeUtf8(std::string_view s) {
     std::u32string out;
+    DecodeUtf8Into(s, out);
+    return out;
+}
+
+void Font::DecodeUtf8Into(std::string_view s, std::u32string& out) {
+    out.clear();
     out.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
@@ -59,7 +65,6 @@ std::u32string Font::DecodeUtf8(std::string_view s) {
         }
         out.push_back(got == extra ? cp : 0xFFFD);
     }
-    return out;
 }
 
 std::string Font::DefaultPath(bool bold) {
@@ -225,37 +230,52 @@ float Font::Advance(const std::u32string& s, size_t from, size_t to, float pixel
 
 std::vector<Font::Line> Font::Layout(std::string_view utf8, float pixelSize, float wrapWidth) const {
     std::vector<Line> lines;
-    std::u32string all = DecodeUtf8(utf8);
+    std::u32string decoded;
+    lines.resize(LayoutInto(utf8, pixelSize, wrapWidth, lines, decoded));
+    return lines;
+}
+
+std::size_t Font::LayoutInto(std::string_view utf8, float pixelSize, float wrapWidth, std::vector<Line>& lines,
+                             std::u32string& decoded) const {
+    DecodeUtf8Into(utf8, decoded);
+    const std::u32string& all = decoded;
+    std::size_t count = 0;
+    // Lines already in the list are overwritten in place, so their text keeps its storage.
+    auto put = [&](std::size_t from, std::size_t to) {
+        if (count == lines.size()) lines.emplace_back();
+        Line& line = lines[count++];
+        line.text.assign(all, from, to - from);
+        line.width = Advance(all, from, to, pixelSize);
+    };
     size_t start = 0;
     while (start <= all.size()) {
         size_t end = all.find(U'\n', start);
         if (end == std::u32string::npos) end = all.size();
-        std::u32string para = all.substr(start, end - start);
-        if (wrapWidth > 0 && Advance(para, 0, para.size(), pixelSize) > wrapWidth) {
+        if (wrapWidth > 0 && Advance(all, start, end, pixelSize) > wrapWidth) {
             // Greedy word wrap; a single word wider than the box stays on its own line.
-            size_t lineStart = 0;
-            while (lineStart < para.size()) {
+            size_t lineStart = start;
+            while (lineStart < end) {
                 size_t best = std::u32string::npos;
                 size_t pos = lineStart;
                 while (true) {
-                    size_t space = para.find(U' ', pos);
-                    size_t wordEnd = space == std::u32string::npos ? para.size() : space;
-                    if (Advance(para, lineStart, wordEnd, pixelSize) > wrapWidth && best != std::u32string::npos) break;
+                    size_t space = all.find(U' ', pos);
+                    if (space >= end) space = std::u32string::npos;
+                    size_t wordEnd = space == std::u32string::npos ? end : space;
+                    if (Advance(all, lineStart, wordEnd, pixelSize) > wrapWidth && best != std::u32string::npos) break;
                     best = wordEnd;
                     if (space == std::u32string::npos) break;
                     pos = space + 1;
                 }
-                std::u32string piece = para.substr(lineStart, best - lineStart);
-                lines.push_back({piece, Advance(piece, 0, piece.size(), pixelSize)});
+                put(lineStart, best);
                 lineStart = best;
-                while (lineStart < para.size() && para[lineStart] == U' ') ++lineStart;
+                while (lineStart < end && all[lineStart] == U' ') ++lineStart;
             }
         } else {
-            lines.push_back({para, Advance(para, 0, para.size(), pixelSize)});
+            put(start, end);
         }
         start = end + 1;
     }
-    return lines;
+    return count;
 }
 
 glm::vec2 Font::Measure(std::string_view utf8, float pixelSize, float wrapWidth) const {

@@ -44,6 +44,11 @@ public:
     // With wrapWidth > 0, lines break between words to fit that width.
     glm::vec2 Measure(std::string_view utf8, float pixelSize, float wrapWidth = 0.0f) const;
     std::vector<Line> Layout(std::string_view utf8, float pixelSize, float wrapWidth = 0.0f) const;
+    // The same into lists the caller keeps from frame to frame (no allocation once they have
+    // grown): fills lines[0..n) and returns n; later entries are left as they were. `decoded`
+    // is scratch space for the codepoints.
+    std::size_t LayoutInto(std::string_view utf8, float pixelSize, float wrapWidth, std::vector<Line>& lines,
+                           std::u32string& decoded) const;
 
     float LineHeight(float pixelSize) const { return lineGap_ * pixelSize / bakeSize_; }
     float Ascent(float pixelSize) const { return ascent_ * pixelSize / bakeSize_; }
@@ -62,6 +67,7 @@ public:
     const std::string& name() const { return name_; }
 
     static std::u32string DecodeUtf8(std::string_view utf8);
+    static void DecodeUtf8Into(std::string_view utf8, std::u32string& out);
 
 private:
     Font() = default;

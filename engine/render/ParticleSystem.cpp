@@ -32,9 +32,14 @@ void ParticleSystem::ForEach(bool withChildren, F&& f) {
         f(*this);
         return;
     }
-    std::vector<ParticleSystem*> all;
+    // Games call Play every frame while an effect lasts: the list reuses one buffer (a nested
+    // call, if ever, simply takes a fresh one).
+    static std::vector<ParticleSystem*> spare;
+    std::vector<ParticleSystem*> all = std::move(spare);
+    all.clear();
     gameObject()->GetComponentsInChildren<ParticleSystem>(all);
     for (ParticleSystem* ps : all) f(*ps);
+    spare = std::move(all);
 }
 
 void ParticleSystem::SetUpRain(glm::vec3 area) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <limits>
 
 #include <epoxy/egl.h>
 #include <SDL.h>
@@ -611,11 +612,22 @@ void Renderer::DrawStream(const StreamVertex* verts, size_t quads, const Texture
 
 void Renderer::FlushScene() {
     if (!ready_ || queue_.empty()) return;
-    std::stable_sort(queue_.begin(), queue_.end(), [](const Queued& a, const Queued& b) { return a.depth > b.depth; });
+    // Far to near, in queue order among equals: sorted as indices into a list kept from frame to
+    // frame (std::stable_sort would take a temporary buffer from the heap every frame).
+    order_.resize(queue_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<std::uint32_t>(i);
+    auto depthOf = [this](std::uint32_t i) {  // a NaN depth (a degenerate matrix) is drawn last
+        return std::isnan(queue_[i].depth) ? -std::numeric_limits<float>::infinity() : queue_[i].depth;
+    };
+    std::sort(order_.begin(), order_.end(), [&depthOf](std::uint32_t a, std::uint32_t b) {
+        const float da = depthOf(a), db = depthOf(b);
+        return da != db ? da > db : a < b;
+    });
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
-    for (const Queued& q : queue_) {
+    for (std::uint32_t index : order_) {
+        const Queued& q = queue_[index];
         if (q.additive)
             BlendAdditive();
         else
@@ -675,9 +687,10 @@ void Renderer::DrawText(std::string_view utf8, const Font& font, float pixelSize
                         HAlign halign, VAlign valign, bool wrap) {
     if (!ready_ || utf8.empty() || pixelSize <= 0.0f || !font.atlas()) return;
     BeginOverlay();
-    auto lines = font.Layout(utf8, pixelSize, wrap ? rect.z : 0.0f);
+    const std::size_t lineCount = font.LayoutInto(utf8, pixelSize, wrap ? rect.z : 0.0f, lines_, decoded_);
+    const std::vector<Font::Line>& lines = lines_;
     const float lineH = font.LineHeight(pixelSize);
-    const float blockH = lineH * static_cast<float>(lines.size());
+    const float blockH = lineH * static_cast<float>(lineCount);
     float top = rect.y;
     if (valign == VAlign::Middle) top = rect.y + 0.5f * (rect.w - blockH);
     if (valign == VAlign::Bottom) top = rect.y + rect.w - blockH;
@@ -685,7 +698,7 @@ void Renderer::DrawText(std::string_view utf8, const Font& font, float pixelSize
     const float inner = font.Ascent(pixelSize) - font.Descent(pixelSize);
     const float k = pixelSize / font.bakeSize();
     scratch_.clear();
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lineCount; ++i) {
         const Font::Line& line = lines[i];
         float x = rect.x;
         if (halign == HAlign::Center) x = rect.x + 0.5f * (rect.z - line.width);

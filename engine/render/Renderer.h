@@ -160,6 +160,9 @@ private:
     std::vector<Queued> queue_;
     std::vector<StreamVertex> particleVerts_;
     std::vector<StreamVertex> scratch_;
+    std::vector<std::uint32_t> order_;  // FlushScene's drawing order of queue_
+    std::vector<Font::Line> lines_;  // DrawText's layout, kept from call to call
+    std::u32string decoded_;
     std::unordered_set<std::string> warned_;
 };
 

@@ -13,6 +13,18 @@
 
 namespace engine {
 namespace {
+// Stable insertion sort for the few items drawn in order (std::stable_sort would take a
+// temporary buffer from the heap every frame).
+template <typename T, typename Less>
+void SortFew(std::vector<T>& v, Less less) {
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        T x = v[i];
+        std::size_t j = i;
+        for (; j > 0 && less(x, v[j - 1]); --j) v[j] = v[j - 1];
+        v[j] = x;
+    }
+}
+
 glm::mat4 DrawMatrix(const Scene& scene, const GameObject& o) {
     glm::mat4 m;
     if (scene.poseSource && scene.poseSource->InterpolatedMatrix(o, Time::fixedInterpolation, m)) return m;
@@ -24,12 +36,13 @@ void SceneRenderer::Render(Scene& scene, Renderer& r, int width, int height, con
     Camera* cam = Camera::main(scene);
     r.BeginFrame(width, height, cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1));
 
-    std::vector<ScreenBackground*> backs;
+    static std::vector<ScreenBackground*> backs;  // kept from frame to frame
+    backs.clear();
     for (auto& o : scene.objects())
         if (o->activeInHierarchy())
             if (auto* b = o->GetComponent<ScreenBackground>(); b && b->enabled && (!cam || cam->SeesLayer(o->layer)))
                 backs.push_back(b);
-    std::stable_sort(backs.begin(), backs.end(), [](auto* a, auto* b) { return a->order < b->order; });
+    SortFew(backs, [](auto* a, auto* b) { return a->order < b->order; });
     for (auto* b : backs) r.DrawBackground(b->texture.get(), b->tint);
     if (behind) behind();
     if (!cam) return;

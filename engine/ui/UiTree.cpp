@@ -8,6 +8,18 @@
 
 namespace engine {
 namespace {
+// Stable insertion sort for the few items drawn in order (std::stable_sort would take a
+// temporary buffer from the heap every frame).
+template <typename T, typename Less>
+void SortFew(std::vector<T>& v, Less less) {
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        T x = v[i];
+        std::size_t j = i;
+        for (; j > 0 && less(x, v[j - 1]); --j) v[j] = v[j - 1];
+        v[j] = x;
+    }
+}
+
 void Walk(GameObject& o, Canvas* canvas, std::vector<UiItem>& out) {
     if (!o.activeSelf()) return;
     for (auto& c : o.components())
@@ -24,12 +36,13 @@ void CollectUi(Scene& scene, std::vector<UiItem>& out, bool behindScene) { Colle
 
 void CollectUi(Scene& scene, std::vector<UiItem>& out, bool behind, bool front) {
     out.clear();
-    std::vector<Canvas*> canvases;
+    static std::vector<Canvas*> canvases;  // kept from frame to frame
+    canvases.clear();
     for (auto& o : scene.objects())
         if (auto* c = o->GetComponent<Canvas>(); c && c->enabled && o->activeInHierarchy() &&
                                                   (c->behindScene ? behind : front))
             canvases.push_back(c);
-    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
+    SortFew(canvases, [](Canvas* a, Canvas* b) {
         if (a->behindScene != b->behindScene) return a->behindScene;
         return a->sortingOrder < b->sortingOrder;
     });
