@@ -26,6 +26,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Window.h"
+#include "engine/resources/Resources.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/ui/UiRenderer.h"
@@ -205,12 +206,20 @@ void BM_GameFrameRendered540x960(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrameRendered540x960)->Unit(benchmark::kMillisecond);
 
-// Start-up inside the process: the "Game" scene built from nothing and its first frame.
+// Start-up inside the process: the "Game" scene built from nothing and its first frame. With
+// cold:1 the resource cache is emptied first, so every picture, material and sound is loaded
+// and decoded again, as at a launch; cold:0 is a later visit of the scene.
 void BM_StartupToFirstFrame(benchmark::State& state) {
+    const bool cold = state.range(0) != 0;
     Debug::SetStderrEnabled(false);
     Resources::SetRoot(TILT_ASSET_DIR);
     game::RegisterScenes();
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            Resources::ClearCache();
+            state.ResumeTiming();
+        }
         SceneManager::LoadNow("Game");
         Engine::RunFrame(BusyPlay::kFrame);
         PlayerPrefs::Commit();
@@ -219,7 +228,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstFrame)->ArgName("cold")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Start-up as the player sees it: the game launched headless for one frame, until it exits.
 // Arg 1 draws that frame offscreen; arg 0 runs it with --no-render.
