@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -38,6 +39,9 @@ void EventSystem::Update() {
     glm::vec2 p = Input::mousePosition();
     if (Input::GetMouseButtonDown(0)) {
         Selectable* s = Hit(scene(), p);
+        // Shown during this frame (a fall opening a panel under a finger tapping the game): the
+        // finger went down before the widget was on screen, so it presses nothing.
+        if (s && s->shownInFrame() == Time::frameCount) s = nullptr;
         pressed_ = s ? s->ref<Selectable>() : Ref<Selectable>();
         if (s && s->interactable) s->OnPointerDown();
     }

@@ -8,6 +8,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Time.h"
 #include "engine/render/Font.h"
 #include "engine/render/Texture.h"
 
@@ -52,6 +53,11 @@ public:
     bool isFocused() const { return focused_; }
     void SetFocused(bool f) { focused_ = f; }
 
+    // The frame in which it last came on screen. A press in that very frame went down on the
+    // picture before it, so it is not a press on this widget.
+    void OnEnable() override { shownInFrame_ = Time::frameCount; }
+    long long shownInFrame() const { return shownInFrame_; }
+
     // Pointer events, sent by the event system.
     virtual void OnPointerDown() { pressed_ = true; }
     virtual void OnPointerUp(bool inside) { pressed_ = false; if (inside && interactable) OnClickInside(); }
@@ -60,6 +66,7 @@ public:
 protected:
     bool pressed_ = false;
     bool focused_ = false;
+    long long shownInFrame_ = -1;
 };
 
 class Button : public Selectable {

@@ -86,6 +86,7 @@ void Autopilot::Press(glm::vec2 pixels) {
 }
 
 void Autopilot::Tap(Scene& scene, const std::string& name) {
+    if (Input::GetMouseButton(0)) return;  // another finger is down: a tap now would not be one
     for (const auto& o : scene.objects()) {
         if (o->name != name || !o->activeInHierarchy() || o->IsDestroyed()) continue;
         auto* rect = o->GetComponent<RectTransform>();

@@ -101,6 +101,45 @@ TEST_F(UiTest, ReleasingOutsideTheButtonDoesNotClick) {
     EXPECT_EQ(clicks, 0);
 }
 
+// Opens its panel in its Update when told to, as the game opens a panel when the ball falls.
+class PanelOpener : public Component {
+public:
+    GameObject* panel = nullptr;
+    bool open = false;
+    void Update() override {
+        if (open && panel) panel->SetActive(true);
+        open = false;
+    }
+};
+
+TEST_F(UiTest, APanelOpenedInTheFrameOfAPressTakesNoPartOfIt) {
+    // The opener comes first in the scene, so its Update may well run before the event system's.
+    PanelOpener* opener = nullptr;
+    GameObject* panel = nullptr;
+    int clicks = 0;
+    SceneManager::Register("Opened", [&](Scene& s) {
+        opener = s.CreateGameObject("Opener")->AddComponent<PanelOpener>();
+        s.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
+        canvas = s.CreateGameObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        canvas->AddComponent<RectTransform>();
+        panel = s.CreateGameObject("Panel", canvas);
+        panel->AddComponent<RectTransform>()->At({0.5f, 0.5f}, {0, 0}, {200, 200});
+        panel->AddComponent<Image>();
+        panel->AddComponent<Button>()->AddListener([&] { ++clicks; });
+        panel->SetActive(false);
+        opener->panel = panel;
+    });
+    scene = &SceneManager::LoadNow("Opened");
+    Engine::RunFrame(1.0f / 60);
+    opener->open = true;
+    Tap({270, 480});  // the finger went down on the game; the panel came up under it
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_EQ(clicks, 0);
+    Tap({270, 480});  // a tap on the panel now on screen
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(UiTest, ToggleGroupSwitchesOneOffBeforeTheOtherReportsOn) {
     auto* g = scene->CreateGameObject("group", canvas)->AddComponent<ToggleGroup>();
     std::vector<std::string> heard;

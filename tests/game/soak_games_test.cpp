@@ -122,6 +122,12 @@ protected:
             ASSERT_NE(scene, nullptr);
 
             const Stage after = Autopilot::StageOf(scene);
+            // The continue panel is left only by the player's own choice on it, made once it was
+            // on screen: never by a press that was meant for the game.
+            if (stage == Stage::Continue && after != Stage::Continue) {
+                EXPECT_GE(stageTime, pilot.player.panelSeconds - 0.1f)
+                    << "the continue panel was left after " << stageTime << " s, for game " << finished + 1;
+            }
             if (after != stage) {
                 stageTime = 0.0f;
                 stageFrames = 0;
