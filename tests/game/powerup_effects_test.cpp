@@ -157,8 +157,8 @@ TEST_F(PowerupEffectsTest, BallAndPlatformPowerupsChangeAndPutBackTheirSizesAndM
     } cases[] = {
         {"SmallerBallMaker", "Ball", {1, 1, 1}, {0.75f, 0.75f, 1}, true, true},
         {"PlatformWidener", "2d_1", {4, 1, 0.2f}, {4, 1.1f, 0.2f}, false, true},
-        {"PlatformWidener", "2d_2", {4, 2, 0.2f}, {4.4f, 2, 0.2f}, false, true},
-        {"PlatformWidener", "2d_3", {4, 2, 0.2f}, {4, 2, 0.22f}, false, true},
+        {"PlatformWidener", "2d_2", {4, 2, 1}, {4.4f, 2, 1}, false, true},
+        {"PlatformWidener", "2d_3", {4, 2, 1}, {4, 2, 1.1f}, false, true},
         {"PlatformWidener", "Cube", {4, 0.2f, 4}, {4.4f, 0.2f, 4.4f}, false, true},
         {"PlatformNarrower", "2d_1", {4, 1, 0.2f}, {3.6f, 1, 0.2f}, true, false},
         {"PlatformNarrower", "Cube", {4, 0.2f, 4}, {3.6f, 0.2f, 4}, true, false},
