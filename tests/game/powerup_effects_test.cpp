@@ -278,7 +278,7 @@ TEST_F(PowerupEffectsTest, OverlappingPowerupsLeaveTheOriginalLookBehind) {
     Step(false, 5 * 60 + 10);
     for (auto& h : second) EXPECT_FALSE(h);
     EXPECT_EQ(ball->transform().localScale(), glm::vec3(1, 1, 1));
-    EXPECT_EQ(board->transform().localScale(), glm::vec3(4, 2, 0.2f));
+    EXPECT_EQ(board->transform().localScale(), glm::vec3(4, 2, 1));
     EXPECT_EQ(Get<Image>("Background")->sprite, day);
     EXPECT_FLOAT_EQ(light->intensity, intensity);
 }
