@@ -66,7 +66,8 @@ TEST(Faults, KilledAtRandomMomentsLosesNothingCommittedBefore) {
                   "--input-script", script.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + rng() % 900));
+        // Long enough for a slow (sanitizer) build to finish a game or two before the kill.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400 + rng() % 1600));
         kill(pid, SIGKILL);
         int st = 0;
         waitpid(pid, &st, 0);
