@@ -175,8 +175,13 @@ void BuildGameScene(Scene& s) {
     // Menu panel.
     GameObject* menu = MakePanel(s, "MainMenuPanel", safe);
     MakeImage(s, "Logo", menu, {0.5f, 0.0f}, {0, 150}, {470, 118}, kWhite, "logo")->preserveAspect = true;
-    MakeLabel(s, "BestScoreCaption", menu, {0.5f, 0.0f}, {0, 252}, {400, 34}, "BEST", 26, true, kSoftWhite);
-    Text* bestScore = MakeLabel(s, "BestScoreText", menu, {0.5f, 0.0f}, {0, 296}, {400, 60}, "0", 54);
+    // The best score sits in one row between the board and the play button, clear of the ball's bounce.
+    MakeImage(s, "BestScorePill", menu, {0.5f, 1.0f}, {0, -384}, {260, 52}, glm::vec4(0, 0, 0, 0.28f), "", 26)
+        ->raycastTarget = false;
+    MakeLabel(s, "BestScoreCaption", menu, {0.5f, 1.0f}, {-60, -384}, {100, 40}, "BEST", 26, true, kSoftWhite,
+              HAlign::Right);
+    Text* bestScore = MakeLabel(s, "BestScoreText", menu, {0.5f, 1.0f}, {76, -384}, {140, 48}, "0", 38, true, kWhite,
+                                HAlign::Left);
     Button* tap = MakeButton(s, "TapToPlayButton", menu, {0.5f, 1.0f}, {0, -290}, {380, 118}, "TAP TO PLAY", kAccent,
                              44);
     Button* shop = MakeIconButton(s, "ShopButton", menu, {0.5f, 1.0f}, {-150, -120}, 96, "shop", kAccentDark);
