@@ -46,6 +46,15 @@ std::string EndlessGames() {
     return s;
 }
 
+// How many times the game scene has opened, as its log says.
+int MenuVisits(const std::filesystem::path& log) {
+    std::ifstream in(log);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) n += line.rfind("Ball material: ", 0) == 0;
+    return n;
+}
+
 TEST(Faults, KilledAtRandomMomentsLosesNothingCommittedBefore) {
     auto dir = TempDir("kill");
     std::string script = WriteFile(dir / "games.txt", EndlessGames());
@@ -62,12 +71,18 @@ TEST(Faults, KilledAtRandomMomentsLosesNothingCommittedBefore) {
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
+            std::string log = (dir / "run.log").string();
             execl(bin.c_str(), bin.c_str(), "--headless", "--no-render", "--dt", "0.1", "--data-dir", data.c_str(),
-                  "--input-script", script.c_str(), static_cast<char*>(nullptr));
+                  "--input-script", script.c_str(), "--log", log.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Long enough for a slow (sanitizer) build to finish a game or two before the kill.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400 + rng() % 1600));
+        // Let it play until it has opened the menu again after 1 to 3 finished games (however fast
+        // this build runs), then kill it at a random moment a little later.
+        const int visits = 2 + static_cast<int>(rng() % 3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (MenuVisits(dir / "run.log") < visits && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 300));
         kill(pid, SIGKILL);
         int st = 0;
         waitpid(pid, &st, 0);
