@@ -16,9 +16,11 @@ struct GameRun {
 
 inline std::string GameBinary() { return std::string(TILT_BINARY_DIR) + "/app/tiltball"; }
 
-inline GameRun RunGame(const std::string& args) {
+// `env`: extra VAR=value settings for this run, space separated.
+inline GameRun RunGame(const std::string& args, const std::string& env = "") {
     GameRun r;
-    std::string cmd = "ALSOFT_DRIVERS=null MESA_GLES_VERSION_OVERRIDE=3.0 " + GameBinary() + " " + args + " 2>&1";
+    std::string cmd = "ALSOFT_DRIVERS=null MESA_GLES_VERSION_OVERRIDE=3.0 " + env + " " + GameBinary() + " " + args +
+                      " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};

@@ -158,18 +158,11 @@ TEST(Faults, MissingAssetsGiveMessagesNotACrash) {
     std::string script = WriteFile(dir / "s.txt", "5 button TapToPlayButton\n40 screenshot " +
                                                       (dir / "shot.png").string() + "\n60 dump\n");
     // The assets folder points at nothing.
-    std::string cmd = "TILTBALL_ASSETS=" + (dir / "nothing").string() + " ALSOFT_DRIVERS=null " + GameBinary() +
-                      " --headless --frames 80 --data-dir " + dir.string() + " --input-script " + script + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int st = pclose(p);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out.substr(0, 3000);
-    EXPECT_NE(out.find("not found"), std::string::npos);
-    EXPECT_NE(out.find("[dump] ScoreText="), std::string::npos) << out.substr(0, 3000);
+    GameRun r = RunGame("--headless --frames 80 --data-dir " + dir.string() + " --input-script " + script,
+                        "TILTBALL_ASSETS=" + (dir / "nothing").string());
+    EXPECT_EQ(r.status, 0) << r.output.substr(0, 3000);
+    EXPECT_TRUE(r.Has("not found"));
+    EXPECT_TRUE(r.Has("[dump] ScoreText=")) << r.output.substr(0, 3000);
 }
 
 TEST(Faults, ExtremeFrameTimesKeepTheGameRunning) {
