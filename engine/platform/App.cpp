@@ -304,11 +304,8 @@ int RunApp(int argc, char** argv, const AppHooks& hooks) {
             renderer->EndFrame();
         });
         player.AfterFrame(frame, SceneManager::Active(), [&](const std::string& file) {
-            if (!draw) return false;
-            if (!renderer->SavePng(file)) {
-                Debug::Log("Screenshot '" + file + "' could not be written");
-                return true;
-            }
+            if (!draw) return false;  // the player logs that nothing is being drawn
+            if (!renderer->SavePng(file)) Debug::Log("Screenshot '" + file + "' could not be written");
             return true;
         });
         if (!hookShot.empty()) {
