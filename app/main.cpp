@@ -9,8 +9,8 @@
 #include "engine/core/Time.h"
 #include "engine/platform/App.h"
 #include "engine/services/LocalGameServices.h"
-#include "game/environment/Autopilot.h"
-#include "game/environment/DemoReport.h"
+#include "game/autoplay/Autopilot.h"
+#include "game/autoplay/DemoReport.h"
 #include "game/scenes/Scenes.h"
 
 int main(int argc, char** argv) {

@@ -16,7 +16,7 @@
 #include "engine/resources/Resources.h"
 #include "game/core/BallController.h"
 #include "game/core/MenuGameController.h"
-#include "game/environment/Autopilot.h"
+#include "game/autoplay/Autopilot.h"
 #include "game/environment/WindController.h"
 #include "game/powerups/GameHelperCreator.h"
 #include "game/powerups/PlatformHelpers.h"

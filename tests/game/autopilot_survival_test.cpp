@@ -10,7 +10,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/PlatformController.h"
 #include "game/core/ScoringSystem.h"
-#include "game/environment/Autopilot.h"
+#include "game/autoplay/Autopilot.h"
 #include "game/environment/WindController.h"
 #include "game/weather/PhenomenonCreator.h"
 

@@ -20,8 +20,8 @@
 #include "game/core/GameConstants.h"
 #include "game/core/MenuGameController.h"
 #include "game/core/ScoringSystem.h"
-#include "game/environment/Autopilot.h"
-#include "game/environment/DemoReport.h"
+#include "game/autoplay/Autopilot.h"
+#include "game/autoplay/DemoReport.h"
 #include "game/environment/WindController.h"
 
 using namespace engine;

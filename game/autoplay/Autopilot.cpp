@@ -1,4 +1,4 @@
-#include "game/environment/Autopilot.h"
+#include "game/autoplay/Autopilot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "game/environment/Autopilot.h"
+#include "game/autoplay/Autopilot.h"
 
 namespace engine {
 class Scene;

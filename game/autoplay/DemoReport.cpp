@@ -1,4 +1,4 @@
-#include "game/environment/DemoReport.h"
+#include "game/autoplay/DemoReport.h"
 
 #include <algorithm>
 #include <cmath>
