@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -47,7 +48,21 @@ glm::quat Transform::Euler(const glm::vec3& e) {
 
 void Transform::Rotate(const glm::vec3& eulerDegrees) { SetLocalRotation(localRotation_ * Euler(eulerDegrees)); }
 
-glm::vec3 Transform::eulerAngles() const { return glm::degrees(glm::eulerAngles(rotation())); }
+// The inverse of Euler: R = Ry * Rx * Rz, so row 1 of R is (cos x sin z, cos x cos z, -sin x)
+// and column 2 is (sin y cos x, -sin x, cos y cos x). Angles in (-180, 180], x in [-90, 90].
+glm::vec3 Transform::eulerAngles() const {
+    const glm::mat3 m = glm::mat3_cast(rotation());  // m[column][row]
+    const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
+    float x = std::asin(sx), y, z;
+    if (std::abs(sx) < 0.99999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {  // straight up or down: y and z turn about the same axis, all of it goes to y
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0.0f;
+    }
+    return glm::degrees(glm::vec3(x, y, z));
+}
 
 void Transform::SetParent(Transform* parent, bool keepWorld) {
     if (parent == parent_ || parent == this) return;

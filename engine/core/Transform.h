@@ -38,7 +38,7 @@ public:
     // Turns about the object's own axes by Euler angles in degrees: z first, then x, then y.
     void Rotate(const glm::vec3& eulerDegrees);
     static glm::quat Euler(const glm::vec3& eulerDegrees);
-    glm::vec3 eulerAngles() const;  // degrees, world rotation
+    glm::vec3 eulerAngles() const;  // degrees, world rotation: Euler(eulerAngles()) == rotation()
 
     glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
     glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }

@@ -24,7 +24,8 @@ struct CommandInfo {
 constexpr CommandInfo kCommands[] = {
     {"press", Kind::Press},   {"release", Kind::Release}, {"key", Kind::Key},
     {"gyro", Kind::Gyro},     {"button", Kind::Button},   {"toggle", Kind::Toggle},
-    {"dump", Kind::Dump},     {"screenshot", Kind::Screenshot}, {"quit", Kind::Quit},
+    {"dump", Kind::Dump},     {"screenshot", Kind::Screenshot}, {"state", Kind::State},
+    {"quit", Kind::Quit},
 };
 
 constexpr const char* kKeys[] = {"LEFT", "RIGHT", "UP", "DOWN", "ESCAPE"};
@@ -96,6 +97,7 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptCommand& cmd) 
     switch (cmd.kind) {
         case Kind::Release:
         case Kind::Dump:
+        case Kind::State:
         case Kind::Quit:
             if (!rest.empty()) return command + " takes no argument, got " + Quote(rest);
             return std::nullopt;

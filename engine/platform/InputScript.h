@@ -10,6 +10,7 @@
 //   <frame> toggle NAME      tap on the toggle NAME the same way
 //   <frame> dump             print "[dump] NAME=TEXT" for every active text label
 //   <frame> screenshot FILE  save the rendered frame as PNG
+//   <frame> state            print "[state] KEY=VALUE" lines sorted by key (what the scene is doing)
 //   <frame> quit
 //
 // NAME and FILE are the rest of the line, trimmed (they may contain spaces).
@@ -20,7 +21,7 @@
 namespace engine {
 
 struct ScriptCommand {
-    enum class Kind { Press, Release, Key, Gyro, Button, Toggle, Dump, Screenshot, Quit };
+    enum class Kind { Press, Release, Key, Gyro, Button, Toggle, Dump, Screenshot, State, Quit };
     int frame = 0;
     Kind kind = Kind::Quit;
     float x = 0.5f;  // press: screen position in 0..1; gyro: rates in rad/s

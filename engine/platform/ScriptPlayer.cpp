@@ -1,10 +1,14 @@
 #include "engine/platform/ScriptPlayer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
@@ -19,6 +23,27 @@ bool KeyFromName(const std::string& n, KeyCode& k) {
     else if (n == "ESCAPE") k = KeyCode::Escape;
     else return false;
     return true;
+}
+
+ScriptPlayer::StateProvider& Provider() {
+    static ScriptPlayer::StateProvider provider;
+    return provider;
+}
+
+// The names of the clips the scene's audio sources are playing now, sorted, each once; "none".
+std::string PlayingClips(Scene& scene) {
+    std::vector<std::string> names;
+    for (const auto& o : scene.objects()) {
+        if (o->IsDestroyed()) continue;
+        for (const auto& c : o->components())
+            if (auto* a = dynamic_cast<AudioSource*>(c.get()); a && a->clip && a->isPlaying())
+                names.push_back(a->clip->name);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
+    return out.empty() ? "none" : out;
 }
 
 template <typename T>
@@ -81,6 +106,7 @@ bool ScriptPlayer::BeforeFrame(long long frame, Scene* scene) {
                 break;
             case ScriptCommand::Kind::Dump:
             case ScriptCommand::Kind::Screenshot:
+            case ScriptCommand::Kind::State:
                 break;
         }
     }
@@ -101,6 +127,9 @@ void ScriptPlayer::AfterFrame(long long frame, Scene* scene,
         if (c.kind == ScriptCommand::Kind::Dump && scene) {
             for (const auto& line : DumpLabels(*scene)) std::printf("%s\n", line.c_str());
             std::fflush(stdout);
+        } else if (c.kind == ScriptCommand::Kind::State) {
+            for (const auto& line : StateLines(scene)) std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
         } else if (c.kind == ScriptCommand::Kind::Screenshot) {
             if (!screenshot || !screenshot(c.arg))
                 Debug::Log("Screenshot '" + c.arg + "' not written: nothing is being drawn");
@@ -113,6 +142,26 @@ std::vector<std::string> ScriptPlayer::DumpLabels(Scene& scene) {
     for (auto& o : scene.objects())
         if (o->activeInHierarchy())
             if (auto* t = o->GetComponent<Text>(); t && t->enabled) out.push_back("[dump] " + o->name + "=" + t->text);
+    return out;
+}
+
+void ScriptPlayer::SetStateProvider(StateProvider provider) { Provider() = std::move(provider); }
+
+std::vector<std::string> ScriptPlayer::StateLines(Scene* scene) {
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%g", Time::timeScale);
+    std::map<std::string, std::string> values{
+        {"scene", scene ? scene->name() : "none"},
+        {"time_scale", scale},
+        {"sounds", scene ? PlayingClips(*scene) : "none"},
+    };
+    if (const StateProvider& provider = Provider()) {
+        StateValues extra;
+        provider(scene, extra);
+        for (auto& [key, value] : extra) values[key] = std::move(value);
+    }
+    std::vector<std::string> out;
+    for (const auto& [key, value] : values) out.push_back("[state] " + key + "=" + value);
     return out;
 }
 

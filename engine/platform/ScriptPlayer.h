@@ -4,6 +4,7 @@
 // named button and lets go a frame later.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/InputScript.h"
@@ -26,6 +27,15 @@ public:
 
     // "[dump] NAME=TEXT" for every active text label of the scene.
     static std::vector<std::string> DumpLabels(Scene& scene);
+
+    // What a "state" command prints: KEY=VALUE pairs, one line each, sorted by key.
+    using StateValues = std::vector<std::pair<std::string, std::string>>;
+    // The game adds its own values (score, ball, board...) to the engine's (scene, time_scale,
+    // sounds); a provider's key replaces an engine key of the same name.
+    using StateProvider = std::function<void(Scene* scene, StateValues& out)>;
+    static void SetStateProvider(StateProvider provider);
+    // "[state] KEY=VALUE" lines for the scene (null: no scene is loaded).
+    static std::vector<std::string> StateLines(Scene* scene);
 
 private:
     std::vector<ScriptCommand> commands_;

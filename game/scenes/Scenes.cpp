@@ -2,6 +2,7 @@
 
 #include "engine/core/SceneManager.h"
 #include "game/core/GameConstants.h"
+#include "game/core/StateReport.h"
 
 namespace game {
 
@@ -9,6 +10,7 @@ void RegisterScenes() {
     engine::SceneManager::Register(GameConstants::GAME_SCENE, BuildGameScene);
     engine::SceneManager::Register(GameConstants::GAME_OVER_SCENE, BuildGameOverScene);
     engine::SceneManager::Register(GameConstants::SHOP_SCENE, BuildShopScene);
+    RegisterStateReport();  // what a script's "state" command prints of these scenes
 }
 
 }  // namespace game

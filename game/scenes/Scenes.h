@@ -1,5 +1,6 @@
 #pragma once
-// Builders of the game's scenes, registered with the scene manager by RegisterScenes.
+// Builders of the game's scenes, registered with the scene manager by RegisterScenes (which also
+// hands the script player the game's state report).
 #include "engine/core/Scene.h"
 
 namespace game {

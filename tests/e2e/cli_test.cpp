@@ -36,13 +36,16 @@ TEST(CommandLine, HeadlessRunPlaysAScriptAndKeepsTheStore) {
     std::string script = WriteFile(dir / "s.txt",
                                    "# tap to play, then look\n"
                                    "5 button TapToPlayButton\n"
-                                   "126 dump\n");
+                                   "126 dump\n"
+                                   "126 state\n");
     GameRun r = RunGame("--headless --no-render --frames 130 --seed 3 --data-dir " + dir.string() +
                         " --input-script " + script + " --log " + (dir / "log.txt").string() +
                         " --pref-int BestScore=42 --dump-prefs");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(r.Has("[dump] ScoreText=120")) << r.output;  // 60 points a second for two seconds
     EXPECT_TRUE(r.Has("[dump] BestScoreInGameText=42"));
+    EXPECT_TRUE(r.Has("[state] board=2d_1\n[state] board_rotation=0.000,0.000,0.000\n[state] level=0\n"));
+    EXPECT_TRUE(r.Has("[state] scene=Game\n[state] score=120\n"));
     EXPECT_TRUE(r.Has("[pref] BestScore=42"));
     EXPECT_TRUE(r.Has("[pref] platform_shape=platform_cylinder_shape"));
     std::ifstream log(dir / "log.txt");

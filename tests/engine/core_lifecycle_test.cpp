@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,25 @@ TEST_F(CoreTest, RotateTurnsAboutOwnAxesZThenX) {
     t.Rotate({0, 0, 90});
     t.Rotate({90, 0, 0});  // about the turned x axis, which now points along +y
     EXPECT_NEAR(glm::length(t.right() - glm::vec3(0, 1, 0)), 0, 1e-5);
+}
+
+TEST(Transform, EulerAnglesGiveBackTheTurnsThatMadeTheRotation) {
+    const glm::vec3 cases[] = {{0, 0, 0},     {0, 0, 5},      {-12, 0, 0},   {10, 0, -25},
+                               {30, 45, 60},  {-80, 170, -5}, {0, -90, 179}, {89.5f, 20, 0}};
+    for (const glm::vec3& e : cases) {
+        SCOPED_TRACE(testing::Message() << e.x << "," << e.y << "," << e.z);
+        Transform t(nullptr);
+        t.SetRotation(Transform::Euler(e));
+        const glm::vec3 got = t.eulerAngles();
+        EXPECT_NEAR(got.x, e.x, 1e-2);
+        EXPECT_NEAR(got.y, e.y, 1e-2);
+        EXPECT_NEAR(got.z, e.z, 1e-2);
+    }
+    // Straight down the x axis y and z are one turn: the rotation is still given back.
+    Transform t(nullptr);
+    const glm::quat q = Transform::Euler({90, 30, 40});
+    t.SetRotation(q);
+    EXPECT_NEAR(std::abs(glm::dot(Transform::Euler(t.eulerAngles()), q)), 1.0f, 1e-5);
 }
 
 }  // namespace

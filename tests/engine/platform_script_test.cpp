@@ -27,6 +27,7 @@ TEST(InputScript, ReadsEveryCommandAndOrdersThemByFrame) {
         "5 button   TapToPlayButton  \n"
         "6 toggle Earth Toggle\n"
         "10 dump\n"
+        "10 state\n"
         "7 screenshot out/menu 1.png\n"
         "11 quit\n";
     const auto r = ParseInputScript(text, "demo.txt");
@@ -44,11 +45,12 @@ TEST(InputScript, ReadsEveryCommandAndOrdersThemByFrame) {
         {4, Kind::Release, 0.5f, 0.5f, 0.f, "", 5},
         {5, Kind::Button, 0.5f, 0.5f, 0.f, "TapToPlayButton", 8},
         {6, Kind::Toggle, 0.5f, 0.5f, 0.f, "Earth Toggle", 9},
-        {7, Kind::Screenshot, 0.5f, 0.5f, 0.f, "out/menu 1.png", 11},
+        {7, Kind::Screenshot, 0.5f, 0.5f, 0.f, "out/menu 1.png", 12},
         {10, Kind::Press, 0.25f, 1.f, 0.f, "", 3},  // same frame: script order kept
         {10, Kind::Key, 0.5f, 0.5f, 0.f, "ESCAPE", 6},
         {10, Kind::Dump, 0.5f, 0.5f, 0.f, "", 10},
-        {11, Kind::Quit, 0.5f, 0.5f, 0.f, "", 12},
+        {10, Kind::State, 0.5f, 0.5f, 0.f, "", 11},
+        {11, Kind::Quit, 0.5f, 0.5f, 0.f, "", 13},
     };
     ASSERT_EQ(r.commands.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i) {
@@ -92,6 +94,7 @@ TEST(InputScript, BadLinesAreReportedWithFileAndLine) {
         {"1 press a 0", "s.txt:1: X 'a' is not a finite number"},
         {"1 release now", "s.txt:1: release takes no argument, got 'now'"},
         {"1 dump x", "s.txt:1: dump takes no argument, got 'x'"},
+        {"1 state ball", "s.txt:1: state takes no argument, got 'ball'"},
         {"1 quit 2", "s.txt:1: quit takes no argument, got '2'"},
         {"1 key", "s.txt:1: key needs one of LEFT, RIGHT, UP, DOWN, ESCAPE"},
         {"1 key SPACE", "s.txt:1: unknown key 'SPACE' (LEFT, RIGHT, UP, DOWN or ESCAPE)"},
