@@ -1,12 +1,15 @@
 #pragma once
 // Runs the built game binary and collects what it printed and how it ended.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "TempFolder.h"
 
 struct GameRun {
     int status = -1;     // exit status
@@ -31,12 +34,9 @@ inline GameRun RunGame(const std::string& args, const std::string& env = "") {
     return r;
 }
 
-// A fresh folder for one test's saved data and scripts.
-inline std::filesystem::path TempDir(const std::string& name) {
-    auto d = std::filesystem::temp_directory_path() / ("tiltball-e2e-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    return d;
+// A fresh folder for one test's saved data and scripts (see TempFolder.h).
+inline TempFolder TempDir(const std::string& name) {
+    return FreshTempFolder("tiltball-e2e-" + name + "-");
 }
 
 inline std::string WriteFile(const std::filesystem::path& p, const std::string& text) {

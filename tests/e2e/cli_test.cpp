@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "RunGame.h"
+#include "Required.h"
 
 namespace {
 
@@ -56,26 +57,13 @@ TEST(CommandLine, HeadlessRunPlaysAScriptAndKeepsTheStore) {
     EXPECT_TRUE(again.Has("[pref] BestScore=42"));
 }
 
-TEST(CommandLine, AGarbageStoreIsMovedAsideAndTheGameStartsFresh) {
-    auto dir = TempDir("garbage");
-    WriteFile(dir / "tiltball.db", std::string(3000, 'x'));
-    GameRun r = RunGame("--headless --no-render --frames 3 --dump-prefs --data-dir " + dir.string());
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(r.Has("moved aside")) << r.output;
-    bool kept = false;
-    for (auto& e : std::filesystem::directory_iterator(dir))
-        kept |= e.path().filename().string().starts_with("tiltball.db.corrupt");
-    EXPECT_TRUE(kept);
-    EXPECT_TRUE(r.Has("[pref] platform_shape=platform_cylinder_shape"));
-}
-
 TEST(CommandLine, AScreenshotShowsTheMenu) {
     auto dir = TempDir("shot");
     std::string shot = (dir / "menu.png").string();
     std::string script = WriteFile(dir / "s.txt", "30 screenshot " + shot + "\n");
     GameRun r = RunGame("--headless --frames 32 --data-dir " + dir.string() + " --input-script " + script);
     ASSERT_EQ(r.status, 0) << r.output;
-    if (r.Has("Rendering is off")) GTEST_SKIP() << "no offscreen GL here";
+    if (r.Has("Rendering is off")) SKIP_OR_FAIL_UNDER_CI("no offscreen GL here");
     EXPECT_TRUE(std::filesystem::exists(shot)) << r.output;
     EXPECT_GT(std::filesystem::file_size(shot), 10000u);
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "RunGame.h"
+#include "Required.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(Demo, PlaysWholeGamesAndSumsThemUpTruthfully) {
     EXPECT_GE(Number(summary, R"(power-ups collected: (\d+))"), 1) << summary;
     EXPECT_GE(Number(summary, R"(phenomena seen: (\d+))"), 1) << summary;
 
-    if (r.Has("Rendering is off")) GTEST_SKIP() << "no offscreen GL here";
+    if (r.Has("Rendering is off")) SKIP_OR_FAIL_UNDER_CI("no offscreen GL here");
     for (const char* moment : {"menu", "play", "powerup", "weather", "continue", "gameover"}) {
         const auto png = dir / (std::string("demo-") + moment + ".png");
         EXPECT_TRUE(std::filesystem::exists(png) && std::filesystem::file_size(png) > 1000) << png;

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "RunGame.h"
 
@@ -62,6 +63,8 @@ TEST(Faults, KilledAtRandomMomentsLosesNothingCommittedBefore) {
     long best = 0, total = 0;
     int finishedSomething = 0;
     for (int round = 0; round < 6; ++round) {
+        // The last round's log would count as this round's visits before the new game writes it.
+        std::filesystem::remove(dir / "run.log");
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -139,17 +142,37 @@ TEST(Faults, OddStoreFilesStartTheGameWithoutACrash) {
     }
 }
 
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 TEST(Faults, DamagedStoreFilesAreMovedAsideAndTheGameStartsFresh) {
     struct Case { std::string name; std::string bytes; } cases[] = {
+        {"garbage", std::string(3000, 'x')},
         {"empty", ""},
         {"truncated", std::string("SQLite format 3\0", 16) + std::string(80, '\x01')},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto dir = TempDir(c.name);
         WriteFile(dir / "tiltball.db", c.bytes);
-        GameRun r = RunGame("--headless --no-render --frames 3 --dump-prefs --data-dir " + dir.string());
-        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.output;
-        EXPECT_TRUE(r.Has("[pref] platform_shape=platform_cylinder_shape")) << c.name << "\n" << r.output;
+        GameRun r = RunGame("--headless --no-render --frames 3 --dump-prefs --pref-int BestScore=9 --data-dir " +
+                            dir.string());
+        EXPECT_EQ(r.status, 0) << r.output;
+        // The damaged file is kept beside the new one, byte for byte, and the log names it.
+        std::vector<std::filesystem::path> kept;
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().starts_with("tiltball.db.corrupt-")) kept.push_back(e.path());
+        ASSERT_EQ(kept.size(), 1u) << r.output;
+        EXPECT_EQ(ReadAll(kept[0]), c.bytes);
+        EXPECT_TRUE(r.Has("moved aside to " + kept[0].string())) << r.output;
+        // A fresh start: the defaults, and a store that keeps what is written to it.
+        EXPECT_TRUE(r.Has("[pref] platform_shape=platform_cylinder_shape")) << r.output;
+        GameRun again = RunGame("--headless --no-render --frames 1 --dump-prefs --data-dir " + dir.string());
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_FALSE(again.Has("moved aside")) << again.output;
+        EXPECT_TRUE(again.Has("[pref] BestScore=9")) << again.output;
     }
 }
 

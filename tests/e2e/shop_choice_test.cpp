@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RunGame.h"
+#include "Required.h"
 #include "engine/render/Texture.h"
 
 namespace {
@@ -21,14 +22,15 @@ int OrangePixels(const std::string& png) {
 }
 
 struct Visit {
+    TempFolder dir;
     GameRun run;
     std::string screenshot;
 };
 
 // Into the shop and back; `picks` are the script lines in between.
 Visit ShopVisit(const std::string& name, const std::string& picks) {
-    auto dir = TempDir(name);
-    Visit v;
+    Visit v{TempDir(name)};
+    const auto& dir = v.dir;
     v.screenshot = (dir / "menu.png").string();
     std::string script = "20 button ShopButton\n" + picks +
                          "130 button BackButton\n"
@@ -65,7 +67,7 @@ TEST(ShopChoice, TheChosenBallIsWornInTheMenuAndBothLooksAreStored) {
 
     int withBall = OrangePixels(chosen.screenshot);
     int without = OrangePixels(plain.screenshot);
-    if (withBall < 0 || without < 0) GTEST_SKIP() << "no screenshot (nothing drawn here)";
+    if (withBall < 0 || without < 0) SKIP_OR_FAIL_UNDER_CI("no screenshot (nothing drawn here)");
     EXPECT_GT(withBall - without, 1500) << withBall << " vs " << without;
 }
 

@@ -10,17 +10,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/services/LocalGameServices.h"
+#include "TempFolder.h"
 
 namespace {
 using namespace engine;
 namespace fs = std::filesystem;
 
-fs::path TempDir(const std::string& name) {
-    auto d = fs::temp_directory_path() / ("tiltball-services-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
+TempFolder TempDir(const std::string& name) { return FreshTempFolder("tiltball-services-" + name + "-"); }
 
 class LocalServices : public ::testing::Test {
 protected:

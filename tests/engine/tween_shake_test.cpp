@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
@@ -27,6 +28,7 @@ protected:
     void SetUp() override {
         Time::Reset();
         Engine::ResetClock();
+        Rng::SetProcessSeed(3);  // the same shake path every run
         SceneManager::Register("T", [this](Scene& s) {
             platform = s.CreateGameObject("Platform");
             platform->transform().SetPosition(start);
@@ -39,6 +41,7 @@ protected:
         SceneManager::Unload();
         SceneManager::ClearRegistry();
         Time::Reset();
+        Rng::ClearProcessSeed();
     }
     static void Frame(float dt = 0.1f) { Engine::RunFrame(dt); }
     TweenHandle Shake(float time = 1.0f) {

@@ -1,5 +1,6 @@
 // The ball's bounce is heard through the loopback device, and not with the sound switched off.
 #include "GameSceneFixture.h"
+#include "Required.h"
 
 #include <cmath>
 #include <vector>
@@ -17,7 +18,7 @@ class BounceSoundTest : public GameSceneTest {
 protected:
     void SetUp() override {
         GameSceneTest::SetUp();
-        if (!AudioDevice::OpenLoopback(44100)) GTEST_SKIP() << "no OpenAL loopback device";
+        if (!AudioDevice::OpenLoopback(44100)) SKIP_OR_FAIL_UNDER_CI("no OpenAL loopback device");
     }
     void TearDown() override {
         SceneManager::Unload();

@@ -1,6 +1,7 @@
 // Score keeping: points per frame, the one-time bonus, and the stored current, best and total scores.
 #include <gtest/gtest.h>
 
+#include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/core/GameConstants.h"
@@ -92,6 +93,7 @@ TEST_F(ScoresTest, TotalAddsTheStoredScoreOfTheLatestFall) {
 }
 
 TEST(GameConstants, RandomFloatStaysInItsRange) {
+    engine::Rng::SetProcessSeed(5);  // the same draws every run
     for (int i = 0; i < 200; ++i) {
         float v = GameConstants::GenerateRandomFloat(-3.0f, 5.0f);
         EXPECT_GE(v, -3.0f);
@@ -101,6 +103,7 @@ TEST(GameConstants, RandomFloatStaysInItsRange) {
         EXPECT_LE(r, 5.0f);
     }
     EXPECT_EQ(GameConstants::GenerateRandomFloat(2.0f, 2.0f), 2.0f);
+    engine::Rng::ClearProcessSeed();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The sound switch and its button, the click sounds of the screens' buttons, and the audio fade.
 #include "GameSceneFixture.h"
+#include "Required.h"
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
@@ -52,7 +53,7 @@ TEST_F(SoundTest, TheStoredSwitchDecidesTheStateAndEachPressFlipsAndStoresIt) {
 }
 
 TEST_F(SoundTest, TheScreensButtonsClickOnlyWithTheSoundOn) {
-    if (!loopback) GTEST_SKIP() << "no OpenAL loopback device";
+    if (!loopback) SKIP_OR_FAIL_UNDER_CI("no OpenAL loopback device");
     for (bool on : {true, false}) {
         SCOPED_TRACE(on);
         PlayerPrefs::SetInt(GameConstants::IS_SOUND_ON, on ? 1 : 0);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "GameSceneFixture.h"
+#include "TempFolder.h"
 #include "engine/core/Application.h"
 #include "engine/services/LocalGameServices.h"
 #include "game/core/GameConstants.h"
@@ -183,7 +184,8 @@ TEST_F(ServicesTest, BoardIdentifiersComeFromTheSettingsFile) {
         {"best_score_leaderboard = x'; DROP\nnonsense\ncolour = red\n", game::LeaderboardSettings::kDefaultBestScoreBoard,
          game::LeaderboardSettings::kDefaultTotalScoreBoard, 3},
     };
-    const std::string path = ::testing::TempDir() + "/tiltball_game_services.cfg";
+    const TempFolder dir = FreshTempFolder("tiltball-settings-");
+    const std::string path = (dir / "tiltball_game_services.cfg").string();
     for (const auto& c : cases) {
         { std::ofstream(path) << c.text; }
         LogCapture log;

@@ -1,6 +1,7 @@
 // The six phenomena on the real "Game" scene: their timers, what they change and undo, their log
 // lines and sounds, and their end at a fall.
 #include "GameSceneFixture.h"
+#include "Required.h"
 
 #include <memory>
 
@@ -39,7 +40,7 @@ protected:
     // the test renders audio, which it never does).
     void SetUp() override {
         GameSceneTest::SetUp();
-        if (!AudioDevice::OpenLoopback(44100)) GTEST_SKIP() << "no OpenAL loopback device";
+        if (!AudioDevice::OpenLoopback(44100)) SKIP_OR_FAIL_UNDER_CI("no OpenAL loopback device");
     }
     void TearDown() override {
         GameSceneTest::TearDown();

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
+#include "Required.h"
 
 namespace engine::testing {
 
@@ -60,7 +61,7 @@ protected:
         window_ = nullptr;
     }
     void SetUp() override {
-        if (!window_ || !renderer_->ready()) GTEST_SKIP() << "offscreen GL ES 3.0 is not available: " << error_;
+        if (!window_ || !renderer_->ready()) SKIP_OR_FAIL_UNDER_CI("offscreen GL ES 3.0 is not available: " << error_);
     }
 
     Renderer& R() { return *renderer_; }

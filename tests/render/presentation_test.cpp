@@ -350,6 +350,7 @@ TEST_F(PresentationTest, RainSnowAndLightningLooks) {
             e->transform().SetPosition(c.at);
             ps = e->AddComponent<ParticleSystem>();
             (ps->*c.setUp)(c.area);
+            ps->SetSeed(1);  // the same picture every run
             ps->playOnAwake = false;
             ps->prewarm = true;
         });
