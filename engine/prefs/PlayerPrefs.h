@@ -1,8 +1,9 @@
 #pragma once
-// The player's stored values (best score, coins, unlocked balls, settings) in one small
-// SQLite file. Reads and writes go to an in-memory copy and are visible at once; the frame
-// loop calls Commit() at the end of every frame, which saves everything written during that
-// frame in one transaction, so a killed process loses at most the frame it died in.
+// The player's stored values (scores, the chosen ball and platform looks, settings) in one small
+// SQLite file. Reads and writes go to an in-memory copy and are visible at once; the app's main
+// loop (engine/platform/App.cpp, not Engine::RunFrame) calls Commit() after every frame, which
+// saves everything written during that frame in one transaction, so a killed process loses at
+// most the frame it died in.
 // Without an open file (before Open, or when the file cannot be opened) the values live in
 // memory only. Single-threaded.
 #include <string>

@@ -15,7 +15,6 @@ namespace game {
 using namespace engine;
 
 void BallController::Start() {
-    startingPosition = {0.0f, 2.5f, 0.0f};
     ResetBallPosition();
     SetUpMaterial(GetBallMaterial());
 }
@@ -32,11 +31,10 @@ std::string BallController::GetBallMaterial() {
     return PlayerPrefs::GetString(GameConstants::BALL_MATERIAL, GameConstants::DEFAULT_BALL_MATERIAL);
 }
 
-void BallController::SetUpMaterial(const std::string&) {
-    std::string path = GetBallMaterial();
-    Debug::Log("Ball material: " + path);
+void BallController::SetUpMaterial(const std::string& materialName) {
+    Debug::Log("Ball material: " + materialName);
     // A path with no material behind it leaves the renderer without one: the ball is drawn plain grey.
-    if (auto* r = gameObject()->GetComponent<MeshRenderer>()) r->SetSharedMaterial(Resources::LoadMaterial(path));
+    if (auto* r = gameObject()->GetComponent<MeshRenderer>()) r->SetSharedMaterial(Resources::LoadMaterial(materialName));
 }
 
 bool BallController::IsGameOver() const { return transform().position().y <= FALL_HEIGHT; }

@@ -16,7 +16,7 @@ class BallController : public engine::Component {
 public:
     static constexpr float FALL_HEIGHT = -12.0f;
 
-    glm::vec3 startingPosition{0.0f};
+    glm::vec3 startingPosition{0.0f, 2.5f, 0.0f};  // where play starts and resumes
     engine::GameObjectRef menuAndGameController;  // carries MenuGameController
     std::shared_ptr<engine::PhysicsMaterial> bouncyMaterial;
     engine::GameObjectRef soundController;        // carries SoundController

@@ -122,7 +122,8 @@ public:
         BACKGROUND_LEVEL_11, BACKGROUND_LEVEL_12, BACKGROUND_LEVEL_13, BACKGROUND_LEVEL_14, BACKGROUND_LEVEL_15,
         BACKGROUND_LEVEL_16, BACKGROUND_LEVEL_17, BACKGROUND_LEVEL_18, BACKGROUND_LEVEL_19, BACKGROUND_LEVEL_20};
 
-    // The continue of the current game has been used (process-wide, not stored).
+    // The continue of the current game has been used (process-wide, not stored). The game shows
+    // no ads: the continue is simply free, once a game.
     static inline bool haveWatchedContinueRewardAd = false;
 
     // A float in [min, max) (or (max, min] when max < min), drawn in double precision.

@@ -20,20 +20,46 @@
 namespace game {
 using namespace engine;
 
+namespace {
+
+// The component of type T on the object, or an empty handle.
+template <typename T>
+Ref<T> Find(const GameObjectRef& o) {
+    T* c = o ? o->GetComponent<T>() : nullptr;
+    return c ? c->template ref<T>() : Ref<T>();
+}
+
+void SetNumber(const Ref<Text>& label, int value) {
+    if (label) label->text = std::to_string(value);
+}
+
+}  // namespace
+
+void MenuGameController::FindComponents() {
+    ballController_ = Find<BallController>(ball);
+    wind_ = Find<WindController>(ball);
+    platformController_ = Find<PlatformController>(platform);
+    helpers_ = Find<GameHelperCreator>(gameHelperCreator);
+    weather_ = Find<PhenomenonCreator>(phenomenonCreator);
+    scores_ = Find<ScoresController>(scoresController);
+    scoring_ = Find<ScoringSystem>(scoringSystem);
+    services_ = Find<PlayGamesController>(leaderboardController);
+    levels_ = Find<LevelDeterminer>(levelDeterminer);
+}
+
 void MenuGameController::Start() {
+    FindComponents();
     GameConstants::haveWatchedContinueRewardAd = false;
     Application::targetFrameRate = 60;
-    if (auto* pg = On<PlayGamesController>(leaderboardController)) pg->InitializeConnection();
+    if (services_) services_->InitializeConnection();
     SaveScoreToLeaderboard();
     ActivateValidPlatform();
     ShowMenuStuff();
     if (tapToPlayButton) tapToPlayButton->AddListener([this] { ShowGameStuff(); });
-    if (shopButton) shopButton->AddListener([this] { GoToShop(); });
-    if (goToStore) goToStore->AddListener([this] { GoToStore(); });
     if (showLeaderboard) showLeaderboard->AddListener([this] { ShowLeaderboard(); });
-    if (auto* scores = On<ScoresController>(scoresController)) {
-        if (bestScore) bestScore->text = std::to_string(scores->GetBestScore());
-        if (bestScoreInGame) bestScoreInGame->text = std::to_string(scores->GetBestScore());
+    if (scores_) {
+        SetNumber(bestScore, scores_->GetBestScore());
+        SetNumber(bestScoreInGame, scores_->GetBestScore());
     }
 }
 
@@ -41,13 +67,13 @@ void MenuGameController::ShowMenuStuff() {
     if (mainMenuPanel) mainMenuPanel->SetActive(true);
     if (gamePanel) gamePanel->SetActive(false);
     if (continueGamePanel) continueGamePanel->SetActive(false);
-    if (auto* p = On<PlatformController>(platform)) p->isPaused = true;
+    if (platformController_) platformController_->isPaused = true;
     if (ball) ball->transform().SetPosition({0.0f, 5.0f, 0.0f});
-    if (auto* b = On<BallController>(ball)) b->MakeBallBouncable();
-    if (auto* w = On<WindController>(ball)) w->isWindActive = false;
-    if (auto* g = On<GameHelperCreator>(gameHelperCreator)) g->isCreatorActive = false;
-    if (auto* ph = On<PhenomenonCreator>(phenomenonCreator)) ph->isCreativeActive = false;
-    if (auto* s = On<ScoringSystem>(scoringSystem)) s->isScoringPaused = true;
+    if (ballController_) ballController_->MakeBallBouncable();
+    if (wind_) wind_->isWindActive = false;
+    if (helpers_) helpers_->isCreatorActive = false;
+    if (weather_) weather_->isCreativeActive = false;
+    if (scoring_) scoring_->isScoringPaused = true;
 }
 
 void MenuGameController::ShowGameStuff() {
@@ -55,77 +81,74 @@ void MenuGameController::ShowGameStuff() {
     if (mainMenuPanel) mainMenuPanel->SetActive(false);
     if (continueGamePanel) continueGamePanel->SetActive(false);
     Time::timeScale = 1.0f;
-    if (auto* p = On<PlatformController>(platform)) {
-        p->isPaused = false;
-        p->ResetRotation();
+    if (platformController_) {
+        platformController_->isPaused = false;
+        platformController_->ResetRotation();
     }
-    if (auto* b = On<BallController>(ball)) b->ResetBallPosition();
-    if (ball) ball->transform().SetPosition({0.0f, 2.5f, 0.0f});
-    if (auto* b = On<BallController>(ball)) b->StopBounciness();
-    if (auto* w = On<WindController>(ball)) {
-        w->isWindActive = true;
-        w->RebuildWind();
+    if (ballController_) {
+        ballController_->ResetBallPosition();  // to (0, 2.5, 0), velocity kept
+        ballController_->StopBounciness();
+    }
+    if (wind_) {
+        wind_->isWindActive = true;
+        wind_->RebuildWind();
     }
     if (platform) platform->SetActive(true);
-    if (auto* g = On<GameHelperCreator>(gameHelperCreator)) {
-        g->isCreatorActive = true;
-        g->activePlatform = platform;
+    if (helpers_) {
+        helpers_->isCreatorActive = true;
+        helpers_->activePlatform = platform;
     }
-    if (auto* ph = On<PhenomenonCreator>(phenomenonCreator)) {
-        ph->isCreativeActive = true;
-        ph->platform = platform;
+    if (weather_) {
+        weather_->isCreativeActive = true;
+        weather_->platform = platform;
     }
-    if (auto* s = On<ScoringSystem>(scoringSystem)) s->isScoringPaused = false;
+    if (scoring_) scoring_->isScoringPaused = false;
 }
 
 void MenuGameController::ShowContinueGame() {
     TurnOnOrOffWatchAdButton();
-    auto* scores = On<ScoresController>(scoresController);
-    if (scores && scoreText) scoreText->text = std::to_string(scores->GetScore());
-    if (scores) scores->CreateNewBestScore();
-    if (scores && bestScoreText) bestScoreText->text = std::to_string(scores->GetBestScore());
-    if (auto* p = On<PlatformController>(platform)) p->isPaused = true;
-    auto* helpers = On<GameHelperCreator>(gameHelperCreator);
-    auto* weather = On<PhenomenonCreator>(phenomenonCreator);
-    if (helpers) helpers->isCreatorActive = false;
-    if (weather) weather->isCreativeActive = false;
-    if (helpers) helpers->DeleteActiveHelper();
-    if (weather) weather->DeleteActivePhenomenon();
+    if (scores_) {
+        SetNumber(scoreText, scores_->GetScore());
+        scores_->CreateNewBestScore();
+        SetNumber(bestScoreText, scores_->GetBestScore());
+    }
+    if (platformController_) platformController_->isPaused = true;
+    if (helpers_) helpers_->isCreatorActive = false;
+    if (weather_) weather_->isCreativeActive = false;
+    if (helpers_) helpers_->DeleteActiveHelper();
+    if (weather_) weather_->DeleteActivePhenomenon();
     if (gamePanel) gamePanel->SetActive(false);
     if (mainMenuPanel) mainMenuPanel->SetActive(false);
     if (continueGamePanel) continueGamePanel->SetActive(true);
     if (platform) platform->SetActive(false);
-    if (auto* b = On<BallController>(ball)) b->ResetSpeed();
-    if (auto* s = On<ScoringSystem>(scoringSystem)) s->isScoringPaused = true;
+    if (ballController_) ballController_->ResetSpeed();
+    if (scoring_) scoring_->isScoringPaused = true;
 }
 
 void MenuGameController::TurnOnOrOffWatchAdButton() {
-    GameObject* button = watchAdGameButton ? watchAdGameButton->gameObject() : nullptr;
-    if (GameConstants::haveWatchedContinueRewardAd) {
-        Debug::Log("Switched off ad button");
-        if (button) button->SetActive(false);
-    } else {
-        Debug::Log("Switched on ad button");
-        if (button) button->SetActive(true);
-    }
+    const bool used = GameConstants::haveWatchedContinueRewardAd;
+    Debug::Log(used ? "Switched off ad button" : "Switched on ad button");
+    if (watchAdGameButton) watchAdGameButton->gameObject()->SetActive(!used);
 }
 
 void MenuGameController::ActivateValidPlatform() {
-    if (auto* levels = On<LevelDeterminer>(levelDeterminer))
-        if (GameObject* p = levels->ProvidePlatform()) platform = p->ref();
+    if (!levels_) return;
+    if (GameObject* p = levels_->ProvidePlatform()) {
+        platform = p->ref();
+        platformController_ = Find<PlatformController>(platform);
+    }
 }
 
 void MenuGameController::SaveScoreToLeaderboard() {
-    auto* pg = On<PlayGamesController>(leaderboardController);
     std::int32_t best = PlayerPrefs::GetInt(GameConstants::BEST_SCORE, 0);
     std::int32_t total = PlayerPrefs::GetInt(GameConstants::TOTAL_SCORE, 0);
-    if (!pg) return;
-    if (best != 0) pg->AddScoreToLeaderBoard(ANDROID_BEST_SCORE_LEADERBOARD, best);
-    if (total != 0) pg->AddScoreToLeaderBoard(ANDROID_TOTAL_SCORE_LEADERBOARD, total);
+    if (!services_) return;
+    if (best != 0) services_->AddScoreToLeaderBoard(ANDROID_BEST_SCORE_LEADERBOARD, best);
+    if (total != 0) services_->AddScoreToLeaderBoard(ANDROID_TOTAL_SCORE_LEADERBOARD, total);
 }
 
 void MenuGameController::ShowLeaderboard() {
-    if (auto* pg = On<PlayGamesController>(leaderboardController)) pg->ShowLeaderBoard();
+    if (services_) services_->ShowLeaderBoard();
 }
 
 }  // namespace game

@@ -1,5 +1,5 @@
 #pragma once
-// Drops collectable power-ups during play: waits a random 7 to 15 seconds of counting play,
+// Drops collectable power-ups ("game helpers" in the code's names) during play: waits a random 7 to 15 seconds of counting play,
 // makes a power-up from a random template and hands it the active platform. It holds the next
 // one back only while the newest one reports that its effect is running. Also owns the tray of
 // power-up icons on the in-game panel.

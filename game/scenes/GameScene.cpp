@@ -100,51 +100,71 @@ GameObject* MakePlatform(Scene& s, const BoardKind& kind, const std::shared_ptr<
     return p;
 }
 
-}  // namespace
+// The menu's widgets that MenuGameController drives.
+struct MenuWidgets {
+    Text* bestScore = nullptr;
+    Button* tapToPlay = nullptr;
+    Button* shop = nullptr;
+    Button* leaderboard = nullptr;
+    Button* store = nullptr;
+};
 
-void BuildGameScene(Scene& s) {
-    using namespace ui;
-    // Camera and light.
-    GameObject* cam = s.CreateGameObject("Main Camera");
-    cam->tag = "MainCamera";
+// The in-game and continue panels' labels that MenuGameController and UiHandler write.
+struct PanelLabels {
+    Text* score = nullptr;
+    Text* bestInGame = nullptr;
+    Text* continueScore = nullptr;
+    Text* continueBest = nullptr;
+};
+
+void AddCameraAndLight(GameSceneContext& ctx) {
+    Scene& s = *ctx.scene;
+    ctx.camera = s.CreateGameObject("Main Camera");
+    ctx.camera->tag = "MainCamera";
     glm::vec3 eye{0.0f, 4.0f, -12.5f};
-    cam->transform().SetPosition(eye);
-    cam->transform().SetRotation(LookRotation(eye, {0.0f, 0.3f, 0.0f}));
-    auto* camera = cam->AddComponent<Camera>();
-    camera->fieldOfView = 52.0f;
+    ctx.camera->transform().SetPosition(eye);
+    ctx.camera->transform().SetRotation(LookRotation(eye, {0.0f, 0.3f, 0.0f}));
+    ctx.camera->AddComponent<Camera>()->fieldOfView = 52.0f;
 
-    GameObject* light = s.CreateGameObject("Directional Light");
-    light->transform().SetRotation(LookRotation({0, 0, 0}, {0.35f, -1.0f, 0.55f}));
-    light->AddComponent<Light>();
+    ctx.light = s.CreateGameObject("Directional Light");
+    ctx.light->transform().SetRotation(LookRotation({0, 0, 0}, {0.35f, -1.0f, 0.55f}));
+    ctx.light->AddComponent<Light>();
+}
 
-    // Background picture behind the 3D scene.
-    GameObject* backCanvas = MakeCanvas(s, "BackgroundCanvas", -10, true);
-    Image* background = MakeImage(s, "Background", backCanvas, {0.5f, 0.5f}, {0, 0}, {0, 0}, kWhite);
-    background->gameObject()->GetComponent<RectTransform>()->Stretch();
-    background->raycastTarget = false;
+// The full-screen picture behind the 3D scene, in the first level's colours.
+void AddBackground(GameSceneContext& ctx) {
+    using namespace ui;
+    ctx.backgroundCanvas = MakeCanvas(*ctx.scene, "BackgroundCanvas", -10, true);
+    ctx.background = MakeImage(*ctx.scene, "Background", ctx.backgroundCanvas, {0.5f, 0.5f}, {0, 0}, {0, 0}, kWhite);
+    ctx.background->gameObject()->GetComponent<RectTransform>()->Stretch();
+    ctx.background->raycastTarget = false;
     const auto& sky = GameConstants::BACKGROUND_LEVEL_1;
-    background->sprite = Texture::Gradient2x2(sky[0], sky[1], sky[2], sky[3]);
+    ctx.background->sprite = Texture::Gradient2x2(sky[0], sky[1], sky[2], sky[3]);
+}
 
-    // Score keeping.
-    GameObject* scoring = s.CreateGameObject("ScoringSystem");
-    scoring->AddComponent<ScoringSystem>();
-    GameObject* scoresObj = s.CreateGameObject("ScoresController");
-    scoresObj->AddComponent<ScoresController>()->scoringSystem = scoring->ref();
+void AddScoreKeeping(GameSceneContext& ctx) {
+    ctx.scoringSystem = ctx.scene->CreateGameObject("ScoringSystem");
+    ctx.scoringSystem->AddComponent<ScoringSystem>();
+    ctx.scoresController = ctx.scene->CreateGameObject("ScoresController");
+    ctx.scoresController->AddComponent<ScoresController>()->scoringSystem = ctx.scoringSystem->ref();
+}
 
-    // Sound switch (its button lives on the menu; see below).
-    GameObject* soundObj = s.CreateGameObject("SoundController");
-    auto* sound = soundObj->AddComponent<SoundController>();
+// The sound switch; its button lives on the menu panel.
+void AddSoundSwitch(GameSceneContext& ctx) {
+    GameObject* soundObj = ctx.scene->CreateGameObject("SoundController");
+    ctx.sound = soundObj->AddComponent<SoundController>();
     soundObj->AddComponent<AudioSource>()->clip = Resources::LoadClip("click");
-    sound->soundOnSprite = Resources::LoadSprite("icons/sound_on");
-    sound->soundOffSprite = Resources::LoadSprite("icons/sound_off");
+    ctx.sound->soundOnSprite = Resources::LoadSprite("icons/sound_on");
+    ctx.sound->soundOffSprite = Resources::LoadSprite("icons/sound_off");
+}
 
-    // The ball.
+void AddBall(GameSceneContext& ctx) {
     auto bouncy = std::make_shared<PhysicsMaterial>();
     bouncy->bounciness = 0.97f;
     bouncy->dynamicFriction = 0.6f;
     bouncy->staticFriction = 0.6f;
     bouncy->bounceCombine = PhysicsMaterialCombine::Maximum;
-    GameObject* ball = s.CreateGameObject("Ball");
+    GameObject* ball = ctx.scene->CreateGameObject("Ball");
     ball->tag = "Ball";
     ball->transform().SetPosition({0.0f, 5.0f, 0.0f});
     ball->AddComponent<MeshRenderer>()->mesh = Mesh(MeshData::Sphere(48, 24));
@@ -154,158 +174,186 @@ void BuildGameScene(Scene& s) {
     ball->AddComponent<AudioSource>()->clip = Resources::LoadClip("bounce");
     auto* ballCtl = ball->AddComponent<BallController>();
     ballCtl->bouncyMaterial = bouncy;
-    ballCtl->soundController = soundObj->ref();
+    ballCtl->soundController = ctx.sound->gameObject()->ref();
     ball->AddComponent<WindController>();
+    ctx.ball = ball;
+}
 
-    // Platforms, in level order.
+// The six platforms, in level order, all inactive until the level's one is chosen.
+void AddPlatforms(GameSceneContext& ctx) {
     auto board = std::make_shared<PhysicsMaterial>();
     board->bounciness = 0.0f;
     board->dynamicFriction = 0.6f;
     board->staticFriction = 0.6f;
     // The look chosen in the shop; each level tints the platform's own copy with its colour.
     auto look = PlatformShopController::LoadChosenPlatformMaterial();
-    std::vector<GameObjectRef> platforms;
-    for (const auto& kind : kPlatforms) platforms.push_back(MakePlatform(s, kind, look, board)->ref());
+    for (const auto& kind : kPlatforms) ctx.platforms.push_back(MakePlatform(*ctx.scene, kind, look, board));
+}
 
-    // UI.
-    s.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
-    GameObject* canvas = MakeCanvas(s, "Canvas", 0);
-    GameObject* safe = MakePanel(s, "SafeArea", canvas, true);
+void AddCanvas(GameSceneContext& ctx) {
+    ctx.scene->CreateGameObject("EventSystem")->AddComponent<EventSystem>();
+    ctx.canvas = ui::MakeCanvas(*ctx.scene, "Canvas", 0);
+    ctx.safeArea = ui::MakePanel(*ctx.scene, "SafeArea", ctx.canvas, true);
+}
 
-    // Menu panel.
-    GameObject* menu = MakePanel(s, "MainMenuPanel", safe);
+MenuWidgets AddMenuPanel(GameSceneContext& ctx) {
+    using namespace ui;
+    Scene& s = *ctx.scene;
+    GameObject* menu = ctx.mainMenuPanel = MakePanel(s, "MainMenuPanel", ctx.safeArea);
+    MenuWidgets w;
     MakeImage(s, "Logo", menu, {0.5f, 0.0f}, {0, 150}, {470, 118}, kWhite, "logo")->preserveAspect = true;
     // The best score sits in one row between the board and the play button, clear of the ball's bounce.
     MakeImage(s, "BestScorePill", menu, {0.5f, 1.0f}, {0, -384}, {260, 52}, glm::vec4(0, 0, 0, 0.28f), "", 26)
         ->raycastTarget = false;
     MakeLabel(s, "BestScoreCaption", menu, {0.5f, 1.0f}, {-60, -384}, {100, 40}, "BEST", 26, true, kSoftWhite,
               HAlign::Right);
-    Text* bestScore = MakeLabel(s, "BestScoreText", menu, {0.5f, 1.0f}, {76, -384}, {140, 48}, "0", 38, true, kWhite,
-                                HAlign::Left);
-    Button* tap = MakeButton(s, "TapToPlayButton", menu, {0.5f, 1.0f}, {0, -290}, {380, 118}, "TAP TO PLAY", kAccent,
+    w.bestScore = MakeLabel(s, "BestScoreText", menu, {0.5f, 1.0f}, {76, -384}, {140, 48}, "0", 38, true, kWhite,
+                            HAlign::Left);
+    w.tapToPlay = MakeButton(s, "TapToPlayButton", menu, {0.5f, 1.0f}, {0, -290}, {380, 118}, "TAP TO PLAY", kAccent,
                              44);
-    Button* shop = MakeIconButton(s, "ShopButton", menu, {0.5f, 1.0f}, {-150, -120}, 96, "shop", kAccentDark);
+    w.shop = MakeIconButton(s, "ShopButton", menu, {0.5f, 1.0f}, {-150, -120}, 96, "shop", kAccentDark);
     Button* soundButton =
         MakeIconButton(s, "SoundButton", menu, {0.5f, 1.0f}, {0, -120}, 96, "sound_on", glm::vec4(0.2f, 0.6f, 0.95f, 1));
-    Button* board3 = MakeIconButton(s, "LeaderboardButton", menu, {0.5f, 1.0f}, {150, -120}, 96, "leaderboard",
-                                    glm::vec4(0.45f, 0.3f, 0.9f, 1));
-    Button* store = MakeIconButton(s, "StoreButton", menu, {1.0f, 0.0f}, {-60, 60}, 72, "play", kAccent);
-    store->gameObject()->SetActive(false);  // nothing to open yet
+    w.leaderboard = MakeIconButton(s, "LeaderboardButton", menu, {0.5f, 1.0f}, {150, -120}, 96, "leaderboard",
+                                   glm::vec4(0.45f, 0.3f, 0.9f, 1));
+    w.store = MakeIconButton(s, "StoreButton", menu, {1.0f, 0.0f}, {-60, 60}, 72, "play", kAccent);
+    w.store->gameObject()->SetActive(false);  // nothing to open yet
+
+    SoundController* sound = ctx.sound;
     sound->soundButton = soundButton;
     soundButton->targetGraphic = soundButton->gameObject()->transform().children()[0]->gameObject()->GetComponent<Image>();
-    for (Button* b : {tap, shop, board3}) b->AddListener([sound] { sound->PlayButtonClickSound(); });
+    for (Button* b : {w.tapToPlay, w.shop, w.leaderboard}) b->AddListener([sound] { sound->PlayButtonClickSound(); });
     soundButton->AddListener([sound] { sound->PlaySoundButtonClickSound(); });
+    return w;
+}
 
-    // In-game panel.
-    GameObject* gamePanel = MakePanel(s, "GamePanel", safe);
-    Text* scoreLabel = MakeLabel(s, "ScoreText", gamePanel, {0.5f, 0.0f}, {0, 150}, {480, 100}, "0", 92);
-    MakeLabel(s, "BestScoreInGameCaption", gamePanel, {1.0f, 0.0f}, {-80, 40}, {140, 28}, "BEST", 22, true, kSoftWhite);
-    Text* bestInGame = MakeLabel(s, "BestScoreInGameText", gamePanel, {1.0f, 0.0f}, {-80, 72}, {140, 40}, "0", 34);
-    Image* windImage = MakeImage(s, "WindImage", gamePanel, {0.0f, 0.0f}, {70, 56}, {64, 64}, kWhite, "");
-    windImage->preserveAspect = true;
-    windImage->color.a = 0.0f;  // shown once the wind has a picture
-    Text* windSize = MakeLabel(s, "WindSizeText", gamePanel, {0.0f, 0.0f}, {70, 104}, {140, 30}, "", 24);
-    gamePanel->SetActive(false);
+// The score, the best score and the wind's picture and strength during play.
+void AddGamePanel(GameSceneContext& ctx, PanelLabels& labels) {
+    using namespace ui;
+    Scene& s = *ctx.scene;
+    GameObject* panel = ctx.gamePanel = MakePanel(s, "GamePanel", ctx.safeArea);
+    labels.score = MakeLabel(s, "ScoreText", panel, {0.5f, 0.0f}, {0, 150}, {480, 100}, "0", 92);
+    MakeLabel(s, "BestScoreInGameCaption", panel, {1.0f, 0.0f}, {-80, 40}, {140, 28}, "BEST", 22, true, kSoftWhite);
+    labels.bestInGame = MakeLabel(s, "BestScoreInGameText", panel, {1.0f, 0.0f}, {-80, 72}, {140, 40}, "0", 34);
+    ctx.windImage = MakeImage(s, "WindImage", panel, {0.0f, 0.0f}, {70, 56}, {64, 64}, kWhite, "");
+    ctx.windImage->preserveAspect = true;
+    ctx.windImage->color.a = 0.0f;  // shown once the wind has a picture
+    ctx.windSizeText = MakeLabel(s, "WindSizeText", panel, {0.0f, 0.0f}, {70, 104}, {140, 30}, "", 24);
+    panel->SetActive(false);
+}
 
-    // Continue panel.
-    GameObject* cont = MakePanel(s, "ContinueGamePanel", canvas);
+// The card shown when the ball falls: the score, the best score, continue and finish.
+void AddContinuePanel(GameSceneContext& ctx, PanelLabels& labels) {
+    using namespace ui;
+    Scene& s = *ctx.scene;
+    GameObject* cont = ctx.continuePanel = MakePanel(s, "ContinueGamePanel", ctx.canvas);
     cont->AddComponent<Image>()->color = kDim;
-    GameObject* card = MakeImage(s, "ContinueCard", cont, {0.5f, 0.5f}, {0, 0}, {440, 560}, kCard, "", 36)->gameObject();
+    GameObject* card = ctx.continueCard =
+        MakeImage(s, "ContinueCard", cont, {0.5f, 0.5f}, {0, 0}, {440, 560}, kCard, "", 36)->gameObject();
     MakeLabel(s, "ContinueTitleText", card, {0.5f, 0.0f}, {0, 70}, {400, 60}, "YOU FELL!", 48);
     MakeLabel(s, "ContinueScoreCaption", card, {0.5f, 0.0f}, {0, 140}, {400, 30}, "SCORE", 24, true, kSoftWhite);
-    Text* contScore = MakeLabel(s, "ContinueScoreText", card, {0.5f, 0.0f}, {0, 192}, {400, 76}, "0", 72);
+    labels.continueScore = MakeLabel(s, "ContinueScoreText", card, {0.5f, 0.0f}, {0, 192}, {400, 76}, "0", 72);
     MakeLabel(s, "ContinueBestCaption", card, {0.5f, 0.0f}, {0, 256}, {400, 28}, "BEST", 22, true, kSoftWhite);
-    Text* contBest = MakeLabel(s, "ContinueBestScoreText", card, {0.5f, 0.0f}, {0, 292}, {400, 44}, "0", 38);
-    Button* contButton = MakeButton(s, "ContinueButton", card, {0.5f, 1.0f}, {0, -160}, {340, 92}, "CONTINUE", kAccent, 36);
-    Button* finish = MakeButton(s, "FinishButton", card, {0.5f, 1.0f}, {0, -62}, {340, 76}, "FINISH",
-                                glm::vec4(0.35f, 0.4f, 0.55f, 1), 30);
-    for (Button* b : {contButton, finish}) b->AddListener([sound] { sound->PlayButtonClickSound(); });
+    labels.continueBest = MakeLabel(s, "ContinueBestScoreText", card, {0.5f, 0.0f}, {0, 292}, {400, 44}, "0", 38);
+    ctx.continueButton =
+        MakeButton(s, "ContinueButton", card, {0.5f, 1.0f}, {0, -160}, {340, 92}, "CONTINUE", kAccent, 36);
+    ctx.finishButton = MakeButton(s, "FinishButton", card, {0.5f, 1.0f}, {0, -62}, {340, 76}, "FINISH",
+                                  glm::vec4(0.35f, 0.4f, 0.55f, 1), 30);
+    SoundController* sound = ctx.sound;
+    for (Button* b : {ctx.continueButton, ctx.finishButton})
+        b->AddListener([sound] { sound->PlayButtonClickSound(); });
     cont->SetActive(false);
+}
 
-    // Panels' controllers.
-    GameObject* ui = s.CreateGameObject("UIHandler");
-    auto* handler = ui->AddComponent<UiHandler>();
-    handler->scoringSystem = scoring->ref();
-    handler->ball = ball->ref();
-    handler->score = scoreLabel;
-    handler->windSize = windSize;
-    handler->windImage = windImage;
+void AddUiHandler(GameSceneContext& ctx, const PanelLabels& labels) {
+    ctx.uiHandler = ctx.scene->CreateGameObject("UIHandler");
+    auto* handler = ctx.uiHandler->AddComponent<UiHandler>();
+    handler->scoringSystem = ctx.scoringSystem->ref();
+    handler->ball = ctx.ball->ref();
+    handler->score = labels.score;
+    handler->windSize = ctx.windSizeText;
+    handler->windImage = ctx.windImage;
+}
 
-    GameObject* levels = s.CreateGameObject("LevelDeterminer");
-    auto* levelDeterminer = levels->AddComponent<LevelDeterminer>();
-    levelDeterminer->platforms = platforms;
-    levelDeterminer->scoringSystem = scoring->ref();
+// The level chooser, both spawners and the game-services wrapper.
+void AddGameSystems(GameSceneContext& ctx) {
+    Scene& s = *ctx.scene;
+    ctx.levelDeterminer = s.CreateGameObject("LevelDeterminer");
+    auto* levelDeterminer = ctx.levelDeterminer->AddComponent<LevelDeterminer>();
+    for (GameObject* p : ctx.platforms) levelDeterminer->platforms.push_back(p->ref());
+    levelDeterminer->scoringSystem = ctx.scoringSystem->ref();
 
-    GameObject* helpers = s.CreateGameObject("GameHelperCreator");
-    helpers->AddComponent<GameHelperCreator>();
-    GameObject* weather = s.CreateGameObject("PhenomenonCreator");
-    weather->AddComponent<PhenomenonCreator>();
-    GameObject* services = s.CreateGameObject("PlayGamesController");
-    services->AddComponent<PlayGamesController>();
+    ctx.gameHelperCreator = s.CreateGameObject("GameHelperCreator");
+    ctx.gameHelperCreator->AddComponent<GameHelperCreator>();
+    ctx.phenomenonCreator = s.CreateGameObject("PhenomenonCreator");
+    ctx.phenomenonCreator->AddComponent<PhenomenonCreator>();
+    ctx.playGames = s.CreateGameObject("PlayGamesController");
+    ctx.playGames->AddComponent<PlayGamesController>();
+}
 
-    GameObject* ctlObj = s.CreateGameObject("MenuGameController");
-    auto* ctl = ctlObj->AddComponent<MenuGameController>();
-    ctl->mainMenuPanel = menu->ref();
-    ctl->tapToPlayButton = tap;
-    ctl->bestScore = bestScore;
-    ctl->shopButton = shop;
-    ctl->goToStore = store;
-    ctl->showLeaderboard = board3;
-    ctl->gamePanel = gamePanel->ref();
-    ctl->bestScoreInGame = bestInGame;
-    ctl->continueGamePanel = cont->ref();
-    ctl->scoreText = contScore;
-    ctl->bestScoreText = contBest;
-    ctl->watchAdGameButton = contButton;
-    ctl->ball = ball->ref();
-    ctl->platform = platforms.front();
-    ctl->gameHelperCreator = helpers->ref();
-    ctl->phenomenonCreator = weather->ref();
-    ctl->scoresController = scoresObj->ref();
-    ctl->scoringSystem = scoring->ref();
-    ctl->leaderboardController = services->ref();
-    ctl->levelDeterminer = levels->ref();
-    ballCtl->menuAndGameController = ctlObj->ref();
+void AddMenuGameController(GameSceneContext& ctx, const MenuWidgets& w, const PanelLabels& labels) {
+    ctx.menuController = ctx.scene->CreateGameObject("MenuGameController");
+    auto* ctl = ctx.menu = ctx.menuController->AddComponent<MenuGameController>();
+    ctl->mainMenuPanel = ctx.mainMenuPanel->ref();
+    ctl->tapToPlayButton = w.tapToPlay->ref<Button>();
+    ctl->bestScore = w.bestScore->ref<Text>();
+    ctl->shopButton = w.shop->ref<Button>();
+    ctl->goToStore = w.store->ref<Button>();
+    ctl->showLeaderboard = w.leaderboard->ref<Button>();
+    ctl->gamePanel = ctx.gamePanel->ref();
+    ctl->bestScoreInGame = labels.bestInGame->ref<Text>();
+    ctl->continueGamePanel = ctx.continuePanel->ref();
+    ctl->scoreText = labels.continueScore->ref<Text>();
+    ctl->bestScoreText = labels.continueBest->ref<Text>();
+    ctl->watchAdGameButton = ctx.continueButton->ref<Button>();
+    ctl->ball = ctx.ball->ref();
+    ctl->platform = ctx.platforms.front()->ref();
+    ctl->gameHelperCreator = ctx.gameHelperCreator->ref();
+    ctl->phenomenonCreator = ctx.phenomenonCreator->ref();
+    ctl->scoresController = ctx.scoresController->ref();
+    ctl->scoringSystem = ctx.scoringSystem->ref();
+    ctl->leaderboardController = ctx.playGames->ref();
+    ctl->levelDeterminer = ctx.levelDeterminer->ref();
+    ctx.ball->GetComponent<BallController>()->menuAndGameController = ctx.menuController->ref();
+}
 
-    // The settings panel: opened from the menu, holds the game's switches.
-    GameObject* settings = MakePanel(s, "SettingsPanel", canvas);
-    settings->AddComponent<Image>()->color = kDim;
-    GameObject* settingsCard =
-        MakeImage(s, "SettingsCard", settings, {0.5f, 0.5f}, {0, 0}, {460, 700}, kCard, "", 36)->gameObject();
-    MakeLabel(s, "SettingsTitleText", settingsCard, {0.5f, 0.0f}, {0, 56}, {400, 56}, "SETTINGS", 42);
-    GameObject* settingsContent = MakeRect(s, "SettingsContent", settingsCard, {0.5f, 0.5f}, {0, 30}, {420, 560});
-    settings->SetActive(false);
+// Opened from the menu; the screens builder fills its content with the game's switches.
+void AddSettingsPanel(GameSceneContext& ctx) {
+    using namespace ui;
+    Scene& s = *ctx.scene;
+    ctx.settingsPanel = MakePanel(s, "SettingsPanel", ctx.canvas);
+    ctx.settingsPanel->AddComponent<Image>()->color = kDim;
+    GameObject* card =
+        MakeImage(s, "SettingsCard", ctx.settingsPanel, {0.5f, 0.5f}, {0, 0}, {460, 700}, kCard, "", 36)->gameObject();
+    MakeLabel(s, "SettingsTitleText", card, {0.5f, 0.0f}, {0, 56}, {400, 56}, "SETTINGS", 42);
+    ctx.settingsContent = MakeRect(s, "SettingsContent", card, {0.5f, 0.5f}, {0, 30}, {420, 560});
+    ctx.settingsPanel->SetActive(false);
+}
 
+}  // namespace
+
+// The objects are made in a fixed order (it is the order in which their components run), each
+// step filling in its part of the context that the subsystems' builders then add to.
+void BuildGameScene(Scene& s) {
     GameSceneContext ctx;
     ctx.scene = &s;
-    ctx.camera = cam;
-    ctx.light = light;
-    ctx.backgroundCanvas = backCanvas;
-    ctx.background = background;
-    ctx.ball = ball;
-    for (auto& p : platforms) ctx.platforms.push_back(p.get());
-    ctx.scoringSystem = scoring;
-    ctx.scoresController = scoresObj;
-    ctx.uiHandler = ui;
-    ctx.levelDeterminer = levels;
-    ctx.gameHelperCreator = helpers;
-    ctx.phenomenonCreator = weather;
-    ctx.playGames = services;
-    ctx.menuController = ctlObj;
-    ctx.menu = ctl;
-    ctx.sound = sound;
-    ctx.canvas = canvas;
-    ctx.safeArea = safe;
-    ctx.mainMenuPanel = menu;
-    ctx.gamePanel = gamePanel;
-    ctx.continuePanel = cont;
-    ctx.continueCard = card;
-    ctx.settingsPanel = settings;
-    ctx.settingsContent = settingsContent;
-    ctx.continueButton = contButton;
-    ctx.finishButton = finish;
-    ctx.windSizeText = windSize;
-    ctx.windImage = windImage;
+    AddCameraAndLight(ctx);
+    AddBackground(ctx);
+    AddScoreKeeping(ctx);
+    AddSoundSwitch(ctx);
+    AddBall(ctx);
+    AddPlatforms(ctx);
+
+    AddCanvas(ctx);
+    const MenuWidgets menu = AddMenuPanel(ctx);
+    PanelLabels labels;
+    AddGamePanel(ctx, labels);
+    AddContinuePanel(ctx, labels);
+    AddUiHandler(ctx, labels);
+    AddGameSystems(ctx);
+    AddMenuGameController(ctx, menu, labels);
+    AddSettingsPanel(ctx);
+
     BuildWindContent(ctx);
     BuildEnvironmentContent(ctx);
     BuildScreensContent(ctx);

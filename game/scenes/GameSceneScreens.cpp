@@ -95,8 +95,8 @@ void BuildScreensContent(GameSceneContext& ctx) {
     // Menu: quit at the top left, settings at the top right.
     Button* quitButton = nullptr;
     Button* settingsButton = nullptr;
-    Button* tapToPlay = ctx.menu ? ctx.menu->tapToPlayButton : nullptr;
-    Button* shopButton = ctx.menu ? ctx.menu->shopButton : nullptr;
+    Button* tapToPlay = ctx.menu ? ctx.menu->tapToPlayButton.get() : nullptr;
+    Button* shopButton = ctx.menu ? ctx.menu->shopButton.get() : nullptr;
     if (ctx.mainMenuPanel) {
         quitButton = MakeIconButton(s, "QuitButton", ctx.mainMenuPanel, {0.0f, 0.0f}, {54, 52}, 64, "quit", kMuted);
         settingsButton =

@@ -27,7 +27,7 @@ public:
     void Start() override;
 
     void ShowProperContinueGameContents();
-    void WatchAdAndPlayGame();
+    void WatchAdAndPlayGame();  // no ad is shown: marks the continue used and resumes play
     void FinishGame();
     void LoadToFinishScene();
 

@@ -17,7 +17,7 @@ void SceneChanger::GoToShop() {
         StartCoroutine(t->LoadScene(GameConstants::SHOP_SCENE));
 }
 
-// The frame loop ends after this frame and commits the store on the way out.
+// The app stops after this frame; its main loop commits the store on the way out.
 void SceneChanger::TurnOffGame() { Application::Quit(); }
 
 }  // namespace game

@@ -1,8 +1,9 @@
 #pragma once
-// The connection to the game service: set up and sign in once per run, submit scores to the
-// two leaderboards, open the leaderboard screen. Its object lives for the whole run: the first
-// one made survives every scene change, and a later copy (each visit of "Game" builds one) gives
-// way to it.
+// The connection to the game service (whichever game-services client the platform has, see
+// engine/services/GameServices.h; the name is the phone service's): set up and sign in once per
+// run, submit scores to the two leaderboards, open the leaderboard screen. Its object lives for
+// the whole run: the first one made survives every scene change, and a later copy (each visit of
+// "Game" builds one) gives way to it.
 #include <cstdint>
 #include <string>
 

@@ -25,7 +25,8 @@ public:
     engine::Ref<engine::Text> phenomenonText;
     engine::GameObjectRef levelDeterminer;  // carries LevelDeterminer
 
-    bool isCreativeActive = false;  // switched by MenuGameController
+    // "Creative" as in creating: true while the creator may start phenomena (during play).
+    bool isCreativeActive = false;
     engine::GameObjectRef platform; // the active platform, written at every play start
 
     bool isAnyPhenomenonActive = false;
