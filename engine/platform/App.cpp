@@ -1,12 +1,9 @@
 #include "engine/platform/App.h"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Application.h"
@@ -16,6 +13,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/ScriptPlayer.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -28,32 +26,26 @@ namespace engine {
 namespace fs = std::filesystem;
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 Options gOptions;
 
-std::string FindAssets() {
-    if (const char* env = std::getenv("TILTBALL_ASSETS")) return env;
-    if (char* base = SDL_GetBasePath()) {
-        fs::path p = fs::path(base) / ".." / "assets";
-        SDL_free(base);
-        std::error_code ec;
-        if (fs::exists(p / "materials", ec)) return fs::weakly_canonical(p, ec).string();
-    }
-#ifdef TILT_ASSET_DIR
-    return TILT_ASSET_DIR;
-#else
-    return "assets";
-#endif
-}
-
-std::string DataDir(const Options& o) {
-    if (!o.dataDir.empty()) return o.dataDir;
-    if (char* p = SDL_GetPrefPath("Tiltball", "Tiltball")) {
-        std::string s = p;
-        SDL_free(p);
-        return s;
-    }
-    return ".";
-}
+// Everything that lives from StartApp to StopApp.
+struct AppState {
+    AppHooks hooks;
+    bool headless = false;
+    bool fixedDt = false;
+    float dtValue = 1.0f / 60.0f;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<ScriptPlayer> player;
+    long long frame = 0;
+    bool quit = false;
+    bool screenSaverOff = false;
+    Clock::time_point last;
+    Clock::time_point frameStart;
+};
+std::unique_ptr<AppState> gApp;
 
 void ApplyPrefOverrides(const Options& o) {
     for (const auto& p : o.prefs) {
@@ -66,118 +58,8 @@ void ApplyPrefOverrides(const Options& o) {
     PlayerPrefs::Commit();
 }
 
-bool KeyFor(SDL_Keycode sym, KeyCode& k) {
-    switch (sym) {
-        case SDLK_LEFT: k = KeyCode::LeftArrow; return true;
-        case SDLK_RIGHT: k = KeyCode::RightArrow; return true;
-        case SDLK_UP: k = KeyCode::UpArrow; return true;
-        case SDLK_DOWN: k = KeyCode::DownArrow; return true;
-        case SDLK_ESCAPE: case SDLK_AC_BACK: k = KeyCode::Escape; return true;
-        case SDLK_SPACE: k = KeyCode::Space; return true;
-        case SDLK_RETURN: case SDLK_KP_ENTER: k = KeyCode::Return; return true;
-        case SDLK_TAB: k = KeyCode::Tab; return true;
-        default: return false;
-    }
-}
-
-// The app goes to the background (or the desktop window loses focus) and comes back.
-void SetFocus(bool focused) {
-    if (Application::isFocused == focused) return;
-    Application::isFocused = focused;
-    if (Application::onFocusChanged) Application::onFocusChanged(!focused);
-    if (!focused) {
-        PlayerPrefs::Commit();
-        PlayerPrefs::Checkpoint();
-        AudioDevice::Pause();
-    } else {
-        AudioDevice::Resume();
-    }
-}
-
-class Platform {
-public:
-    Window* window = nullptr;
-    std::vector<SDL_GameController*> pads;
-    float pixelScaleX = 1.0f, pixelScaleY = 1.0f;
-    bool fingerDown = false;
-    SDL_FingerID primaryFinger = 0;
-
-    void OpenPads() {
-        for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenPad(i);
-    }
-    void OpenPad(int index) {
-        if (!SDL_IsGameController(index)) return;
-        SDL_GameController* pad = SDL_GameControllerOpen(index);
-        if (!pad) return;
-        if (SDL_GameControllerHasSensor(pad, SDL_SENSOR_GYRO) &&
-            SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_GYRO, SDL_TRUE) == 0) {
-            Input::SetGyroscopePresent(true);
-            Debug::Log(std::string("Gyroscope: ") + SDL_GameControllerName(pad));
-        }
-        pads.push_back(pad);
-    }
-    void ClosePads() {
-        for (auto* p : pads) SDL_GameControllerClose(p);
-        pads.clear();
-    }
-    glm::vec2 ToPixels(float x, float y) const { return {x * pixelScaleX, y * pixelScaleY}; }
-
-    void Poll(bool& quit) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_QUIT: quit = true; break;
-                case SDL_APP_WILLENTERBACKGROUND: SetFocus(false); break;
-                case SDL_APP_DIDENTERFOREGROUND: SetFocus(true); break;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SetFocus(false);
-                    else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SetFocus(true);
-                    break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP: {
-                    KeyCode k;
-                    if (!e.key.repeat && KeyFor(e.key.keysym.sym, k)) Input::SetKey(k, e.type == SDL_KEYDOWN);
-                    break;
-                }
-                case SDL_MOUSEBUTTONDOWN:
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT)
-                        Input::SetPointer(e.type == SDL_MOUSEBUTTONDOWN, ToPixels(e.button.x, e.button.y));
-                    break;
-                case SDL_MOUSEMOTION: Input::MovePointer(ToPixels(e.motion.x, e.motion.y)); break;
-                case SDL_FINGERDOWN:
-                    if (!fingerDown) {
-                        fingerDown = true;
-                        primaryFinger = e.tfinger.fingerId;
-                        Input::SetPointer(true, {e.tfinger.x * Screen::width, e.tfinger.y * Screen::height});
-                    }
-                    break;
-                case SDL_FINGERMOTION:
-                    if (fingerDown && e.tfinger.fingerId == primaryFinger)
-                        Input::MovePointer({e.tfinger.x * Screen::width, e.tfinger.y * Screen::height});
-                    break;
-                case SDL_FINGERUP:
-                    if (fingerDown && e.tfinger.fingerId == primaryFinger) {
-                        fingerDown = false;
-                        Input::SetPointer(false, {e.tfinger.x * Screen::width, e.tfinger.y * Screen::height});
-                    }
-                    break;
-                case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
-                case SDL_CONTROLLERSENSORUPDATE:
-                    if (e.csensor.sensor == SDL_SENSOR_GYRO)
-                        Input::SetGyroRate({e.csensor.data[0], e.csensor.data[1], e.csensor.data[2]});
-                    break;
-                default: break;
-            }
-        }
-    }
-};
-
-}  // namespace
-
-const Options& AppOptions() { return gOptions; }
-
-int RunApp(int argc, char** argv, const AppHooks& hooks) {
+// The command line and the input script; the exit status when the program ends here.
+std::optional<int> ReadCommandLine(int argc, char** argv, const AppHooks& hooks, std::vector<ScriptCommand>& script) {
     ParseResult parsed = ParseCommandLine(argc, argv);
     if (!parsed.ok) {
         std::fprintf(stderr, "%s\n", parsed.error.c_str());
@@ -193,7 +75,6 @@ int RunApp(int argc, char** argv, const AppHooks& hooks) {
         std::printf("%s %s\n", hooks.name.c_str(), hooks.version.c_str());
         return 0;
     }
-    std::vector<ScriptCommand> script;
     if (!opt.inputScript.empty()) {
         ScriptParseResult s = LoadInputScript(opt.inputScript);
         if (!s.ok) {
@@ -206,136 +87,169 @@ int RunApp(int argc, char** argv, const AppHooks& hooks) {
         std::fprintf(stderr, "%s: cannot write the log file '%s'\n", hooks.name.c_str(), opt.logFile.c_str());
         return 2;
     }
+    return std::nullopt;
+}
+
+// The window and its renderer; false when a window was asked for and cannot be had.
+bool OpenWindow(AppState& app, const Options& opt) {
+    if (opt.noRender) return true;
+    WindowOptions wo;
+    wo.width = opt.width;
+    wo.height = opt.height;
+    wo.headless = opt.headless;
+    std::string err;
+    app.window = Window::Create(wo, &err);
+    if (!app.window) {
+        if (!opt.headless) {
+            std::fprintf(stderr, "%s: cannot open a window (%s); to run without a display use --headless\n",
+                         app.hooks.name.c_str(), err.c_str());
+            return false;
+        }
+        Debug::Log("Rendering is off: " + err);
+        return true;
+    }
+    app.renderer = std::make_unique<Renderer>();
+    if (!app.renderer->Init()) app.renderer.reset();
+    if (auto icon = Resources::LoadSprite("icon")) app.window->SetIcon(*icon);
+    return true;
+}
+
+void SaveScreenshot(Renderer& renderer, const std::string& file) {
+    if (!renderer.SavePng(file)) Debug::Log("Screenshot '" + file + "' could not be written");
+    else platform::ScreenshotSaved(file);
+}
+
+void DrawFrame(AppState& app, bool draw, float dt) {
+    Engine::RunFrame(dt, [&](Scene& scene) {
+        if (!draw) return;
+        glm::ivec2 size = app.window->DrawableSize();
+        Renderer& r = *app.renderer;
+        SceneRenderer::Render(scene, r, size.x, size.y, [&] { UiRenderer::Render(scene, r, true); });
+        UiRenderer::Render(scene, r, false);
+        r.EndFrame();
+    });
+}
+
+}  // namespace
+
+const Options& AppOptions() { return gOptions; }
+
+void AppSetFocus(bool focused) {
+    if (Application::isFocused == focused) return;
+    Application::isFocused = focused;
+    if (Application::onFocusChanged) Application::onFocusChanged(!focused);
+    if (!focused) {
+        PlayerPrefs::Commit();
+        PlayerPrefs::Checkpoint();
+        AudioDevice::Pause();
+    } else {
+        AudioDevice::Resume();
+    }
+}
+
+std::optional<int> StartApp(int argc, char** argv, const AppHooks& hooks) {
+    std::vector<ScriptCommand> script;
+    if (auto status = ReadCommandLine(argc, argv, hooks, script)) return status;
+    const Options& opt = gOptions;
     if (opt.seed) Rng::SetProcessSeed(*opt.seed);
 
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
-    const bool headless = opt.headless || opt.noRender;
-    Application::isHeadless = headless;
-    if (!headless) SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    gApp = std::make_unique<AppState>();
+    AppState& app = *gApp;
+    app.hooks = hooks;
+    app.headless = opt.headless || opt.noRender;
+    Application::isHeadless = app.headless;
+    if (!app.headless) platform::Init();
 
-    // Store.
-    std::string dataDir = DataDir(opt);
+    const std::string dataDir = opt.dataDir.empty() ? platform::DefaultDataDir() : opt.dataDir;
     Application::dataPath = dataDir;
     PlayerPrefs::Open((fs::path(dataDir) / "tiltball.db").string());
     ApplyPrefOverrides(opt);
 
-    Application::assetPath = FindAssets();
+    Application::assetPath = platform::AssetRoot();
     Resources::SetRoot(Application::assetPath);
     Screen::width = opt.width;
     Screen::height = opt.height;
-
-    // Window and renderer.
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
-    if (!opt.noRender) {
-        WindowOptions wo;
-        wo.width = opt.width;
-        wo.height = opt.height;
-        wo.headless = opt.headless;
-        std::string err;
-        window = Window::Create(wo, &err);
-        if (!window) {
-            if (!opt.headless) {
-                std::fprintf(stderr, "%s: cannot open a window (%s); to run without a display use --headless\n",
-                             hooks.name.c_str(), err.c_str());
-                PlayerPrefs::Close();
-                SDL_Quit();
-                return 1;
-            }
-            Debug::Log("Rendering is off: " + err);
-        } else {
-            renderer = std::make_unique<Renderer>();
-            if (!renderer->Init()) renderer.reset();
-            if (auto icon = Resources::LoadSprite("icon")) window->SetIcon(*icon);
-        }
+    if (!OpenWindow(app, opt)) {
+        PlayerPrefs::Close();
+        platform::Close();
+        gApp.reset();
+        return 1;
     }
-    Platform platform;
-    platform.window = window.get();
-    if (!headless) platform.OpenPads();
+    if (!app.headless) platform::Open(app.window.get());
 
     AudioDevice::Open();
     if (ScriptHasGyro(script)) Input::SetGyroscopePresent(true);
-    ScriptPlayer player(std::move(script));
+    app.player = std::make_unique<ScriptPlayer>(std::move(script));
 
     if (hooks.setUp) hooks.setUp(opt);
     if (!hooks.firstScene.empty()) SceneManager::LoadNow(hooks.firstScene);
     PlayerPrefs::Commit();
 
-    const bool fixedDt = opt.dt.has_value() || headless;
-    const float dtValue = opt.dt ? static_cast<float>(*opt.dt) : 1.0f / 60.0f;
-    auto last = std::chrono::steady_clock::now();
-    bool quit = false;
-    bool screenSaverOff = false;
-    for (long long frame = 0; !quit; ++frame) {
-        if (opt.frames && frame >= *opt.frames) break;
-        Input::BeginFrame();
-        if (window && !headless) {
-            platform.Poll(quit);
-            glm::ivec2 ds = window->DrawableSize(), ws = window->Size();
-            Screen::width = ds.x;
-            Screen::height = ds.y;
-            platform.pixelScaleX = ws.x > 0 ? static_cast<float>(ds.x) / ws.x : 1.0f;
-            platform.pixelScaleY = ws.y > 0 ? static_cast<float>(ds.y) / ws.y : 1.0f;
-        }
-        if (!player.BeforeFrame(frame, SceneManager::Active())) quit = true;
-        if (hooks.beforeFrame) hooks.beforeFrame();
+    app.fixedDt = opt.dt.has_value() || app.headless;
+    app.dtValue = opt.dt ? static_cast<float>(*opt.dt) : 1.0f / 60.0f;
+    app.last = Clock::now();
+    return std::nullopt;
+}
 
-        bool neverSleep = Screen::sleepTimeout == SleepTimeout::NeverSleep;
-        if (!headless && neverSleep != screenSaverOff) {
-            neverSleep ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver();
-            screenSaverOff = neverSleep;
-        }
+bool AppFrame() {
+    AppState& app = *gApp;
+    const Options& opt = gOptions;
+    if (app.quit || (opt.frames && app.frame >= *opt.frames)) return false;
+    const long long frame = app.frame;
+    Input::BeginFrame();
+    if (app.window && !app.headless) platform::PollEvents(app.window.get(), app.quit);
+    if (!app.player->BeforeFrame(frame, SceneManager::Active())) app.quit = true;
+    if (app.hooks.beforeFrame) app.hooks.beforeFrame();
 
-        float dt = dtValue;
-        auto now = std::chrono::steady_clock::now();
-        if (!fixedDt) dt = frame == 0 ? 1.0f / 60.0f : std::chrono::duration<float>(now - last).count();
-        last = now;
-
-        const std::string hookShot = hooks.screenshot ? hooks.screenshot() : std::string();
-        // Headless runs draw only the frames a screenshot is taken of.
-        bool draw = renderer && (!headless || player.WantsScreenshot(frame) || !hookShot.empty());
-        Engine::RunFrame(dt, [&](Scene& scene) {
-            if (!draw) return;
-            glm::ivec2 size = window->DrawableSize();
-            SceneRenderer::Render(scene, *renderer, size.x, size.y, [&] { UiRenderer::Render(scene, *renderer, true); });
-            UiRenderer::Render(scene, *renderer, false);
-            renderer->EndFrame();
-        });
-        player.AfterFrame(frame, SceneManager::Active(), [&](const std::string& file) {
-            if (!draw) return false;  // the player logs that nothing is being drawn
-            if (!renderer->SavePng(file)) Debug::Log("Screenshot '" + file + "' could not be written");
-            return true;
-        });
-        if (!hookShot.empty()) {
-            if (!draw) Debug::Log("Screenshot '" + hookShot + "' not written: nothing is being drawn");
-            else if (!renderer->SavePng(hookShot)) Debug::Log("Screenshot '" + hookShot + "' could not be written");
-        }
-        if (draw && !headless) window->Swap();
-        PlayerPrefs::Commit();
-        if (Application::QuitRequested()) quit = true;
-
-        // Pace a real window to the target frame rate when the swap does not wait for us.
-        if (!fixedDt && Application::targetFrameRate > 0) {
-            auto budget = std::chrono::duration<double>(1.0 / Application::targetFrameRate);
-            auto spent = std::chrono::steady_clock::now() - now;
-            if (spent < budget * 0.9) std::this_thread::sleep_for(budget * 0.9 - spent);
-        }
+    const bool neverSleep = Screen::sleepTimeout == SleepTimeout::NeverSleep;
+    if (!app.headless && neverSleep != app.screenSaverOff) {
+        platform::SetScreenSaver(!neverSleep);
+        app.screenSaverOff = neverSleep;
     }
 
+    float dt = app.dtValue;
+    const auto now = Clock::now();
+    if (!app.fixedDt) dt = frame == 0 ? 1.0f / 60.0f : std::chrono::duration<float>(now - app.last).count();
+    app.last = now;
+    app.frameStart = now;
+
+    const std::string hookShot = app.hooks.screenshot ? app.hooks.screenshot() : std::string();
+    // Headless runs draw only the frames a screenshot is taken of.
+    const bool draw = app.renderer && (!app.headless || app.player->WantsScreenshot(frame) || !hookShot.empty());
+    DrawFrame(app, draw, dt);
+    app.player->AfterFrame(frame, SceneManager::Active(), [&](const std::string& file) {
+        if (!draw) return false;  // the player logs that nothing is being drawn
+        SaveScreenshot(*app.renderer, file);
+        return true;
+    });
+    if (!hookShot.empty()) {
+        if (!draw) Debug::Log("Screenshot '" + hookShot + "' not written: nothing is being drawn");
+        else SaveScreenshot(*app.renderer, hookShot);
+    }
+    if (draw && !app.headless) app.window->Swap();
+    PlayerPrefs::Commit();
+    if (Application::QuitRequested()) app.quit = true;
+    ++app.frame;
+    return !app.quit && !(opt.frames && app.frame >= *opt.frames);
+}
+
+std::chrono::steady_clock::time_point AppFrameStart() { return gApp ? gApp->frameStart : Clock::now(); }
+
+int StopApp() {
     SceneManager::Unload();
-    std::vector<std::string> dump = opt.dumpPrefs ? PlayerPrefs::DumpLines() : std::vector<std::string>{};
+    std::vector<std::string> dump = gOptions.dumpPrefs ? PlayerPrefs::DumpLines() : std::vector<std::string>{};
     PlayerPrefs::Close();
     for (const auto& line : dump) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     Resources::ClearCache();  // its textures, clips and materials go while GL and OpenAL still exist
-    if (renderer) renderer->Shutdown();
-    renderer.reset();
-    window.reset();
-    platform.ClosePads();
+    if (gApp) {
+        if (gApp->renderer) gApp->renderer->Shutdown();
+        gApp->renderer.reset();
+        gApp->window.reset();
+    }
     AudioDevice::Close();
-    SDL_Quit();
+    platform::Close();
+    gApp.reset();
     return 0;
 }
 

@@ -8,25 +8,11 @@
 #include <epoxy/gl.h>
 
 #include "engine/core/Log.h"
+#include "engine/render/Gl.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
 namespace {
-
-// The context must be OpenGL ES 3.0 or newer (what the phones have).
-bool CheckGles3(std::string* why) {
-    if (epoxy_is_desktop_gl()) {
-        if (why) *why = "got a desktop GL context instead of OpenGL ES";
-        return false;
-    }
-    int version = epoxy_gl_version();
-    if (version < 30) {
-        if (why) *why = "OpenGL ES " + std::to_string(version / 10) + "." + std::to_string(version % 10) +
-                        " is too old (3.0 needed)";
-        return false;
-    }
-    return true;
-}
 
 void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
@@ -126,7 +112,7 @@ bool Window::CreateSdl(const WindowOptions& options, bool offscreen, std::string
     }
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(glContext_));
     std::string why;
-    if (!CheckGles3(&why)) {
+    if (!gl::IsGles3(&why)) {
         *error = why;
         return false;
     }
@@ -177,7 +163,7 @@ bool Window::CreateEglPbuffer(const WindowOptions& options, std::string* error) 
         return false;
     }
     std::string why;
-    if (!CheckGles3(&why)) {
+    if (!gl::IsGles3(&why)) {
         *error = why;
         return false;
     }

@@ -404,6 +404,13 @@ const T* Find(const std::string& key) {
 
 }  // namespace
 
+namespace {
+std::function<void()>& CommitListener() {
+    static std::function<void()> listener;
+    return listener;
+}
+}  // namespace
+
 bool PlayerPrefs::Open(const std::string& filePath) {
     if (IsOpen()) Close();
     std::error_code ec;
@@ -445,12 +452,15 @@ void PlayerPrefs::SetString(const std::string& key, const std::string& value) { 
 
 bool PlayerPrefs::HasKey(const std::string& key) { return S().values.contains(key); }
 
+void PlayerPrefs::SetCommitListener(std::function<void()> listener) { CommitListener() = std::move(listener); }
+
 void PlayerPrefs::Commit() {
     Store& s = S();
     if (s.dirty.empty() || s.db == nullptr) return;
     const int rc = WritePending();
     if (rc == SQLITE_OK) {
         s.saveFailureLogged = false;
+        if (CommitListener()) CommitListener()();
     } else {
         HandleSaveFailure(rc);
     }

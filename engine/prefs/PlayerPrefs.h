@@ -6,6 +6,7 @@
 // most the frame it died in.
 // Without an open file (before Open, or when the file cannot be opened) the values live in
 // memory only. Single-threaded.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     // Saves pending writes, then copies the journal into the main file (FULL checkpoint); for
     // going to the background and quitting.
     static void Checkpoint();
+    // Called after a commit has written changes to the file; the browser build syncs its file
+    // system from here.
+    static void SetCommitListener(std::function<void()> listener);
 
     // "[pref] KEY=VALUE" for every key, sorted by key: ints plain, floats "%.9g", text raw.
     static std::vector<std::string> DumpLines();

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 namespace engine::gpu {
 namespace {

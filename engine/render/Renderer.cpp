@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <limits>
 
-#include <epoxy/egl.h>
-#include <SDL.h>
-#include <epoxy/gl.h>
 #include <stb_image_write.h>
 
 #include <glm/geometric.hpp>
@@ -17,6 +14,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/render/Gl.h"
 
 namespace engine {
 namespace {
@@ -145,8 +143,6 @@ void main() {
 }
 )";
 
-bool ContextCurrent() { return SDL_GL_GetCurrentContext() != nullptr || eglGetCurrentContext() != EGL_NO_CONTEXT; }
-
 void BlendAlpha() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
 void BlendAdditive() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE); }
 
@@ -170,7 +166,7 @@ Renderer::Renderer() : quad_(MeshData::Quad()) {
 }
 
 Renderer::~Renderer() {
-    if (ready_ && ContextCurrent()) Shutdown();
+    if (ready_ && gl::ContextCurrent()) Shutdown();
 }
 
 bool Renderer::Init() {
@@ -242,13 +238,13 @@ bool Renderer::BuildProgram(Program& p, const char* vs, const char* fs, const ch
 }
 
 bool Renderer::CreateGpu() {
-    if (!ContextCurrent()) {
+    if (!gl::ContextCurrent()) {
         Debug::Log("Renderer: no current GL context");
         failed_ = true;
         return false;
     }
-    if (epoxy_is_desktop_gl() || epoxy_gl_version() < 30) {
-        Debug::Log("Renderer: needs OpenGL ES 3.0, the context has " + std::to_string(epoxy_gl_version()));
+    if (std::string why; !gl::IsGles3(&why)) {
+        Debug::Log("Renderer: needs OpenGL ES 3.0: " + why);
         failed_ = true;
         return false;
     }
