@@ -1,0 +1,165 @@
+#include "Config.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <set>
+
+namespace boards {
+namespace {
+
+bool ParseInt(const std::string& s, int lo, int hi, int& out) {
+    int v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+bool IsBoardName(const std::string& id) {
+    if (id.empty() || id.size() > 100) return false;
+    for (char c : id) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-' || c == ':';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseBoards(const std::string& text, std::vector<BoardConfig>& out, std::string& why) {
+    std::vector<BoardConfig> boards;
+    std::set<std::string> seen;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::size_t colon = item.rfind(':');
+        if (colon == std::string::npos) {
+            why = "board '" + item + "' needs a kind: ID:best or ID:total";
+            return false;
+        }
+        BoardConfig b{item.substr(0, colon), BoardKind::Best};
+        const std::string kind = item.substr(colon + 1);
+        if (kind == "total") {
+            b.kind = BoardKind::Total;
+        } else if (kind != "best") {
+            why = "board kind '" + kind + "' is neither best nor total";
+            return false;
+        }
+        if (!IsBoardName(b.name)) {
+            why = "board identifier '" + b.name + "' is not 1 to 100 of letters, digits and ._-:";
+            return false;
+        }
+        if (!seen.insert(b.name).second) {
+            why = "board '" + b.name + "' is listed twice";
+            return false;
+        }
+        boards.push_back(b);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    out = std::move(boards);
+    return true;
+}
+
+std::string ConfigHelp() {
+    return "usage: tiltball-boards [flags]\n"
+           "  --db CONNINFO        PostgreSQL connection string or URI (else $TILTBALL_BOARDS_DB)\n"
+           "  --host ADDRESS       address to listen on (default 127.0.0.1)\n"
+           "  --port N             port to listen on (default 8081; 0: any free port)\n"
+           "  --boards LIST        ID:best|total,... (default tiltball.best_score:best,tiltball.total_score:total;\n"
+           "                       else $TILTBALL_BOARDS)\n"
+           "  --static DIR         also serve the files in DIR (the web build)\n"
+           "  --allow-origin URL   let pages from this origin call the API (CORS)\n"
+           "  --threads N          request threads (default 64)\n"
+           "  --connections N      database connections (default 16)\n"
+           "  --address-limit N    requests per client address: a burst of N, N a minute (default 600; 0: off)\n"
+           "  --token-limit N      requests per player: a burst of N, N a minute (default 120; 0: off)\n"
+           "  --quiet              log only errors\n"
+           "  --help\n";
+}
+
+ParsedConfig ParseConfig(const std::vector<std::string>& args) {
+    ParsedConfig r;
+    Config& c = r.config;
+    if (const char* db = std::getenv("TILTBALL_BOARDS_DB")) c.database = db;
+    if (const char* b = std::getenv("TILTBALL_BOARDS")) {
+        if (!ParseBoards(b, c.boards, r.error)) {
+            r.error = "TILTBALL_BOARDS: " + r.error;
+            return r;
+        }
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string flag = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = flag.find('='); flag.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = flag.substr(eq + 1);
+            flag = flag.substr(0, eq);
+            hasValue = true;
+        }
+        auto need = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= args.size()) {
+                r.error = flag + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        auto number = [&](int lo, int hi, int& out) -> bool {
+            if (!need()) return false;
+            if (!ParseInt(value, lo, hi, out)) {
+                r.error = flag + ": '" + value + "' is not a whole number from " + std::to_string(lo) + " to " +
+                          std::to_string(hi);
+                return false;
+            }
+            return true;
+        };
+        if (flag == "--help" || flag == "-h") {
+            r.help = true;
+        } else if (flag == "--quiet") {
+            c.quiet = true;
+        } else if (flag == "--db") {
+            if (!need()) return r;
+            c.database = value;
+        } else if (flag == "--host") {
+            if (!need()) return r;
+            c.host = value;
+        } else if (flag == "--port") {
+            if (!number(0, 65535, c.port)) return r;
+        } else if (flag == "--boards") {
+            if (!need()) return r;
+            if (!ParseBoards(value, c.boards, r.error)) {
+                r.error = "--boards: " + r.error;
+                return r;
+            }
+        } else if (flag == "--static") {
+            if (!need()) return r;
+            c.staticDir = value;
+        } else if (flag == "--allow-origin") {
+            if (!need()) return r;
+            c.allowOrigin = value;
+        } else if (flag == "--threads") {
+            if (!number(1, 1024, c.threads)) return r;
+        } else if (flag == "--connections") {
+            if (!number(1, 512, c.connections)) return r;
+        } else if (flag == "--address-limit") {
+            if (!number(0, 1000000000, c.addressLimit)) return r;
+        } else if (flag == "--token-limit") {
+            if (!number(0, 1000000000, c.tokenLimit)) return r;
+        } else {
+            r.error = "unknown flag '" + args[i] + "' (see --help)";
+            return r;
+        }
+    }
+    if (!r.help && c.database.empty()) {
+        r.error = "no database: give --db CONNINFO or set TILTBALL_BOARDS_DB";
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace boards

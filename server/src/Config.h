@@ -1,0 +1,51 @@
+#pragma once
+// The settings of tiltball-boards: where it listens, which database it uses, which boards it
+// keeps and how hard one address or one player may push it. Flags win over the environment.
+#include <string>
+#include <vector>
+
+namespace boards {
+
+enum class BoardKind {
+    Best,   // each player's highest score
+    Total,  // each player's latest total, which never goes down
+};
+
+struct BoardConfig {
+    std::string name;  // the identifier the game reports to
+    BoardKind kind = BoardKind::Best;
+};
+
+struct Config {
+    std::string host = "127.0.0.1";
+    int port = 8081;  // 0: any free port (the chosen one is printed)
+    // A libpq connection string or URI (--db, else TILTBALL_BOARDS_DB). No default: the
+    // service does not guess where its database is or what its password is.
+    std::string database;
+    std::vector<BoardConfig> boards{{"tiltball.best_score", BoardKind::Best},
+                                    {"tiltball.total_score", BoardKind::Total}};
+    std::string staticDir;    // also serve these files (the web build); empty: none
+    std::string allowOrigin;  // CORS: an origin allowed to call the API from a page; empty: none
+    int threads = 64;         // request threads (a kept-alive client holds one while it is connected)
+    int connections = 16;     // database connections the request threads share
+    // Rate limits: a burst of N requests, refilled at N a minute. 0 switches a limit off.
+    int addressLimit = 600;  // per client address, every request
+    int tokenLimit = 120;    // per player token, every authenticated request
+    bool quiet = false;
+};
+
+struct ParsedConfig {
+    bool ok = false;
+    bool help = false;
+    Config config;
+    std::string error;
+};
+
+// Reads flags (argv without the program name) over the environment.
+ParsedConfig ParseConfig(const std::vector<std::string>& args);
+std::string ConfigHelp();
+
+// "id:best,id:total" into boards; false with a reason when malformed.
+bool ParseBoards(const std::string& text, std::vector<BoardConfig>& out, std::string& why);
+
+}  // namespace boards

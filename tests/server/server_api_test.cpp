@@ -1,0 +1,306 @@
+// The leaderboard service's requests and answers, against a real PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "BoardsFixture.h"
+#include "Names.h"
+#include "Tokens.h"
+
+namespace boards_test {
+namespace {
+
+const std::string kBest = "/v1/boards/tiltball.best_score";
+const std::string kTotal = "/v1/boards/tiltball.total_score";
+
+std::vector<std::string> Names(const json& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.value("name", "?"));
+    return out;
+}
+std::vector<int> Ranks(const json& entries) {
+    std::vector<int> out;
+    for (const auto& e : entries) out.push_back(e.value("rank", 0));
+    return out;
+}
+
+TEST(BoardsApi, RequestsAndAnswers) {
+    Running s(TestConfig());
+    std::string ann, bea;  // tokens, filled in by the sign-up rows
+    const std::string unknown = boards::NewToken();
+    enum Who { Nobody, Ann, Bea, Unknown, Raw };
+    struct Row {
+        const char* what;
+        const char* method;
+        std::string path;
+        Who who;
+        std::string body;
+        int status;
+        std::function<void(const json&)> check = nullptr;
+        std::string authorization = "";  // for Raw
+    };
+    const std::string big(1100, ' ');
+    const std::vector<Row> rows{
+        {"sign-up with a name", "POST", "/v1/players", Nobody, R"({"name":"  Ann  "})", 201,
+         [&](const json& j) {
+             EXPECT_EQ(j["name"], "Ann");
+             ann = j["token"];
+             EXPECT_TRUE(boards::LooksLikeToken(ann));
+         }},
+        {"sign-up without a name", "POST", "/v1/players", Nobody, "", 201,
+         [&](const json& j) {
+             EXPECT_EQ(j["name"].get<std::string>().rfind("Player ", 0), 0u);
+             bea = j["token"];
+             EXPECT_NE(bea, ann);
+         }},
+        {"naming", "PUT", "/v1/players/me", Bea, R"({"name":"Béa 🎱"})", 200,
+         [](const json& j) { EXPECT_EQ(j["name"], "Béa 🎱"); }},
+        {"the name as stored", "GET", "/v1/players/me", Bea, "", 200,
+         [](const json& j) { EXPECT_EQ(j["name"], "Béa 🎱"); }},
+        {"a name of 20 characters", "PUT", "/v1/players/me", Ann, R"({"name":"ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ"})", 200},
+        {"a name of 21 characters", "PUT", "/v1/players/me", Ann, R"({"name":"aaaaaaaaaaaaaaaaaaaaa"})", 400},
+        {"a blank name", "PUT", "/v1/players/me", Ann, R"({"name":"   "})", 400},
+        {"a name with a control character", "PUT", "/v1/players/me", Ann, R"({"name":"a\u0007b"})", 400},
+        {"a name with a direction override", "PUT", "/v1/players/me", Ann, R"({"name":"a\u202Eb"})", 400},
+        {"a name that is not text", "PUT", "/v1/players/me", Ann, R"({"name":5})", 400},
+        {"naming without a token", "PUT", "/v1/players/me", Nobody, R"({"name":"Eve"})", 401},
+        {"naming with an unknown token", "PUT", "/v1/players/me", Unknown, R"({"name":"Eve"})", 401},
+        {"back to a short name", "PUT", "/v1/players/me", Ann, R"({"name":"Ann"})", 200},
+
+        {"a best score", "POST", kBest + "/scores", Ann, ScoreBody(100), 200,
+         [](const json& j) { EXPECT_EQ(j["score"], 100); EXPECT_EQ(j["updated"], true); }},
+        {"the same best again changes nothing", "POST", kBest + "/scores", Ann, ScoreBody(100), 200,
+         [](const json& j) { EXPECT_EQ(j["score"], 100); EXPECT_EQ(j["updated"], false); }},
+        {"a lower best is ignored", "POST", kBest + "/scores", Ann, ScoreBody(90), 200,
+         [](const json& j) { EXPECT_EQ(j["score"], 100); EXPECT_EQ(j["updated"], false); }},
+        {"a total", "POST", kTotal + "/scores", Ann, ScoreBody(500), 200},
+        {"the same total again", "POST", kTotal + "/scores", Ann, ScoreBody(500), 200,
+         [](const json& j) { EXPECT_EQ(j["updated"], false); }},
+        {"a total going down is refused", "POST", kTotal + "/scores", Ann, ScoreBody(400), 409,
+         [](const json& j) { EXPECT_EQ(j["score"], 500); }},
+        {"a higher total", "POST", kTotal + "/scores", Ann, ScoreBody(600), 200},
+        {"the highest score there is", "POST", kTotal + "/scores", Bea, ScoreBody(2147483647), 200},
+        {"another player's id in the body writes only the sender's row", "POST", kBest + "/scores", Bea,
+         R"({"score":5000,"player":1})", 200},
+        {"the board after both", "GET", kBest, Nobody, "", 200,
+         [](const json& j) {
+             EXPECT_EQ(Names(j["entries"]), (std::vector<std::string>{"Béa 🎱", "Ann"}));
+             EXPECT_EQ(j["entries"][1]["score"], 100);
+         }},
+
+        {"no token", "POST", kBest + "/scores", Nobody, ScoreBody(1), 401},
+        {"an unknown token", "POST", kBest + "/scores", Unknown, ScoreBody(1), 401},
+        {"a token of the wrong shape", "POST", kBest + "/scores", Raw, ScoreBody(1), 401, nullptr, "Bearer abc"},
+        {"another scheme", "POST", kBest + "/scores", Raw, ScoreBody(1), 401, nullptr, "Basic YTpi"},
+        {"own rank without a token", "GET", kBest + "/me", Nobody, "", 401},
+
+        {"a body over 1 KiB", "POST", kBest + "/scores", Ann, "{\"score\":1" + big + "}", 413},
+        {"a body that is not JSON", "POST", kBest + "/scores", Ann, "{\"score\":", 400},
+        {"a body that is not an object", "POST", kBest + "/scores", Ann, "[1]", 400},
+        {"no score", "POST", kBest + "/scores", Ann, "{}", 400},
+        {"a score as text", "POST", kBest + "/scores", Ann, R"({"score":"5"})", 400},
+        {"a fractional score", "POST", kBest + "/scores", Ann, R"({"score":1.5})", 400},
+        {"a negative score", "POST", kBest + "/scores", Ann, R"({"score":-1})", 400},
+        {"a score past 2^31-1", "POST", kBest + "/scores", Ann, R"({"score":2147483648})", 400},
+        {"a huge score", "POST", kBest + "/scores", Ann, R"({"score":18446744073709551616})", 400},
+        {"a sign-up body that is not JSON", "POST", "/v1/players", Nobody, "name=x", 400},
+
+        {"submitting to an unknown board", "POST", "/v1/boards/nope/scores", Ann, ScoreBody(1), 404},
+        {"reading an unknown board", "GET", "/v1/boards/nope", Nobody, "", 404},
+        {"own rank on an unknown board", "GET", "/v1/boards/nope/me", Ann, "", 404},
+        {"an unknown path", "GET", "/v1/nothing/here", Nobody, "", 404},
+        {"the board list", "GET", "/v1/boards", Nobody, "", 200,
+         [](const json& j) { EXPECT_EQ(j["boards"].size(), 2u); }},
+        {"a limit of 0", "GET", kBest + "?limit=0", Nobody, "", 400},
+        {"a limit over 100", "GET", kBest + "?limit=101", Nobody, "", 400},
+        {"a limit that is not a number", "GET", kBest + "?limit=1x", Nobody, "", 400},
+        {"a limit of 1", "GET", kBest + "?limit=1", Nobody, "", 200,
+         [](const json& j) { EXPECT_EQ(j["entries"].size(), 1u); }},
+        {"around over 25", "GET", kBest + "/me?around=26", Ann, "", 400},
+        {"own rank", "GET", kBest + "/me?around=1", Ann, "", 200,
+         [](const json& j) {
+             EXPECT_EQ(j["entry"]["rank"], 2);
+             EXPECT_EQ(Names(j["entries"]), (std::vector<std::string>{"Béa 🎱", "Ann"}));
+             EXPECT_EQ(j["entries"][1]["you"], true);
+         }},
+        {"health", "GET", "/health", Nobody, "", 200},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string token = r.who == Ann ? ann : r.who == Bea ? bea : r.who == Unknown ? unknown : "";
+        const Answer a = Call(s.port, r.method, r.path, token, r.body, r.authorization);
+        EXPECT_EQ(a.status, r.status) << a.raw;
+        EXPECT_FALSE(a.body.is_discarded()) << "not JSON: " << a.raw;
+        if (r.status >= 400) {
+            EXPECT_TRUE(a.body.contains("error")) << a.raw;
+        }
+        if (r.check && a.status == r.status) r.check(a.body);
+    }
+
+    // The database holds the tokens' hashes only.
+    const std::string stored = Cluster().Psql("SELECT count(*) FROM players WHERE token_hash = sha256(convert_to('" +
+                                              ann + "', 'UTF8'))");
+    EXPECT_EQ(stored, "1");
+    EXPECT_EQ(Cluster().Psql("SELECT count(*) FROM players p WHERE p::text LIKE '%" + ann + "%'"), "0");
+}
+
+TEST(BoardsApi, RanksAndNeighboursWithTies) {
+    auto config = TestConfig();
+    config.boards = {{"ties.best", boards::BoardKind::Best}};
+    Running s(config);
+    const std::string board = "/v1/boards/ties.best";
+    std::map<std::string, std::string> tokens;
+    // Submitted in this order: equal scores rank alike and list by who got there first.
+    const std::vector<std::pair<std::string, int>> scores{{"p1", 300}, {"p2", 200}, {"p3", 200}, {"p4", 200},
+                                                          {"p5", 100}, {"p6", 50},  {"p7", 50}};
+    for (const auto& [name, score] : scores) {
+        tokens[name] = SignUp(s.port, name);
+        ASSERT_EQ(Call(s.port, "POST", board + "/scores", tokens[name], ScoreBody(score)).status, 200);
+    }
+    const std::string late = SignUp(s.port, "late");  // has no score on the board
+
+    Answer top = Call(s.port, "GET", board);
+    ASSERT_EQ(top.status, 200);
+    EXPECT_EQ(Names(top.body["entries"]), (std::vector<std::string>{"p1", "p2", "p3", "p4", "p5", "p6", "p7"}));
+    EXPECT_EQ(Ranks(top.body["entries"]), (std::vector<int>{1, 2, 2, 2, 5, 6, 6}));
+    top = Call(s.port, "GET", board + "?limit=3");
+    EXPECT_EQ(Ranks(top.body["entries"]), (std::vector<int>{1, 2, 2}));
+
+    struct Case {
+        std::string who;
+        int around;
+        int rank;
+        std::vector<std::string> names;
+        std::vector<int> ranks;
+    };
+    const std::vector<Case> cases{
+        {"p3", 1, 2, {"p2", "p3", "p4"}, {2, 2, 2}},
+        {"p3", 2, 2, {"p1", "p2", "p3", "p4", "p5"}, {1, 2, 2, 2, 5}},
+        {"p1", 2, 1, {"p1", "p2", "p3"}, {1, 2, 2}},
+        {"p7", 2, 6, {"p5", "p6", "p7"}, {5, 6, 6}},
+        {"p6", 1, 6, {"p5", "p6", "p7"}, {5, 6, 6}},
+        {"p4", 0, 2, {"p4"}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who + " around " + std::to_string(c.around));
+        const Answer a =
+            Call(s.port, "GET", board + "/me?around=" + std::to_string(c.around), tokens[c.who]);
+        ASSERT_EQ(a.status, 200) << a.raw;
+        EXPECT_EQ(a.body["entry"]["rank"], c.rank);
+        EXPECT_EQ(Names(a.body["entries"]), c.names);
+        EXPECT_EQ(Ranks(a.body["entries"]), c.ranks);
+        int marked = 0;
+        for (const auto& e : a.body["entries"])
+            if (e.value("you", false)) {
+                ++marked;
+                EXPECT_EQ(e["name"], c.who);
+            }
+        EXPECT_EQ(marked, 1);
+    }
+
+    // Catching up with the leader ranks alike, listed after the one who was there first.
+    ASSERT_EQ(Call(s.port, "POST", board + "/scores", tokens["p4"], ScoreBody(300)).status, 200);
+    top = Call(s.port, "GET", board + "?limit=4");
+    EXPECT_EQ(Names(top.body["entries"]), (std::vector<std::string>{"p1", "p4", "p2", "p3"}));
+    EXPECT_EQ(Ranks(top.body["entries"]), (std::vector<int>{1, 1, 3, 3}));
+
+    const Answer none = Call(s.port, "GET", board + "/me", late);
+    ASSERT_EQ(none.status, 200);
+    EXPECT_TRUE(none.body["entry"].is_null());
+    EXPECT_TRUE(none.body["entries"].empty());
+}
+
+TEST(BoardsApi, RateLimitsPerPlayerAndPerAddress) {
+    auto config = TestConfig();
+    config.addressLimit = 6;
+    config.tokenLimit = 3;
+    Running s(config);
+    const std::string token = SignUp(s.port);  // 1 from the address
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Call(s.port, "GET", "/v1/players/me", token).status, 200);
+    const Answer player = Call(s.port, "GET", "/v1/players/me", token);  // the player's 4th
+    EXPECT_EQ(player.status, 429) << player.raw;
+    EXPECT_GE(std::stoi(player.retryAfter.empty() ? "0" : player.retryAfter), 1);
+    EXPECT_EQ(Call(s.port, "GET", "/v1/boards").status, 200);  // the address's 6th
+    const Answer address = Call(s.port, "GET", "/v1/boards");
+    EXPECT_EQ(address.status, 429) << address.raw;
+    EXPECT_FALSE(address.retryAfter.empty());
+}
+
+TEST(BoardsApi, RankQueriesWalkTheIndex) {
+    Running s(TestConfig());  // the schema is in place
+    Cluster().Psql(
+        "INSERT INTO boards (name) VALUES ('index.check') ON CONFLICT DO NOTHING; "
+        "INSERT INTO players (token_hash, name) SELECT sha256(int4send(g)), 'bulk' FROM generate_series(1, 20000) g "
+        "ON CONFLICT DO NOTHING; "
+        "INSERT INTO scores (board_id, player_id, score, tiebreak) SELECT (SELECT id FROM boards WHERE name = "
+        "'index.check'), id, (id * 7919) % 5000, -nextval('score_order') FROM players WHERE name = 'bulk' "
+        "ON CONFLICT DO NOTHING; ANALYZE scores");
+    const std::string b = "(SELECT id FROM boards WHERE name = 'index.check')";
+    const std::vector<std::string> queries{
+        "SELECT player_id FROM scores WHERE board_id = " + b + " ORDER BY score DESC, tiebreak DESC LIMIT 10",
+        "SELECT count(*) FROM scores WHERE board_id = " + b + " AND score > 4990",
+        "SELECT player_id FROM scores WHERE board_id = " + b +
+            " AND (score, tiebreak) > (2500, -10000) ORDER BY score, tiebreak LIMIT 2",
+    };
+    for (const std::string& q : queries) {
+        SCOPED_TRACE(q);
+        const std::string plan = Cluster().Psql("EXPLAIN " + q);
+        EXPECT_NE(plan.find("scores_by_rank"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("Seq Scan on scores"), std::string::npos) << plan;
+    }
+}
+
+TEST(BoardsApi, CopiesStartingTogetherMigrateOnce) {
+    Cluster().Psql("CREATE DATABASE fresh");
+    auto config = TestConfig();
+    config.database += " dbname=fresh";
+    std::vector<std::unique_ptr<Running>> copies;
+    for (int i = 0; i < 3; ++i) copies.push_back(std::make_unique<Running>(config));
+    for (auto& c : copies) EXPECT_EQ(Call(c->port, "GET", "/health").status, 200);
+    const std::string versions = Shell("psql -X -A -t \"" + config.database + "\" -c 'SELECT version FROM schema_migrations'");
+    EXPECT_EQ(versions, "1");
+}
+
+TEST(BoardsNames, WhatMakesADisplayName) {
+    struct Case {
+        std::string raw;
+        std::optional<std::string> cleaned;
+    };
+    const std::vector<Case> cases{
+        {"Ann", "Ann"},
+        {"  Ann \u3000", "Ann"},
+        {"a b", "a b"},
+        {std::string(20, 'x'), std::string(20, 'x')},
+        {std::string(21, 'x'), std::nullopt},
+        {"", std::nullopt},
+        {" \u00a0 ", std::nullopt},
+        {"tab\there", std::nullopt},
+        {"zero\u200bwidth", std::nullopt},
+        {"\xc0\xaf", std::nullopt},        // overlong '/'
+        {"\xed\xa0\x80", std::nullopt},    // a surrogate
+        {"\xff", std::nullopt},
+        {"caf\xc3", std::nullopt},         // cut short
+        {"\xf0\x9f\x8e\xb1 8", "\xf0\x9f\x8e\xb1 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(boards::CleanDisplayName(c.raw), c.cleaned);
+    }
+}
+
+TEST(BoardsTokens, RandomAndWellFormed) {
+    const std::string a = boards::NewToken(), b = boards::NewToken();
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(boards::LooksLikeToken(a));
+    EXPECT_FALSE(boards::LooksLikeToken(a.substr(1)));
+    EXPECT_FALSE(boards::LooksLikeToken(a.substr(1) + "="));
+    EXPECT_EQ(boards::BearerToken("Bearer " + a), a);
+    EXPECT_EQ(boards::BearerToken("bearer " + a), a);
+    EXPECT_EQ(boards::BearerToken("Basic " + a), "");
+    EXPECT_EQ(boards::BearerToken(""), "");
+}
+
+}  // namespace
+}  // namespace boards_test
