@@ -55,6 +55,7 @@ void ApplyPrefOverrides(const Options& o) {
             case PrefOverride::Type::String: PlayerPrefs::SetString(p.key, p.stringValue); break;
         }
     }
+    PlayerPrefs::Save();
     PlayerPrefs::Commit();
 }
 
@@ -163,6 +164,13 @@ std::optional<int> StartApp(int argc, char** argv, const AppHooks& hooks) {
     const std::string dataDir = opt.dataDir.empty() ? platform::DefaultDataDir() : opt.dataDir;
     Application::dataPath = dataDir;
     PlayerPrefs::Open((fs::path(dataDir) / "tiltball.db").string());
+    if (PlayerPrefs::GetState() == PlayerPrefs::State::InUse) {
+        platform::Close();
+        gApp.reset();
+        std::fprintf(stderr, "%s: another copy of the game is running with the data folder '%s'; close it first\n",
+                     hooks.name.c_str(), dataDir.c_str());
+        return 2;
+    }
     ApplyPrefOverrides(opt);
 
     Application::assetPath = platform::AssetRoot();

@@ -1,11 +1,14 @@
 #pragma once
 // The player's stored values (scores, the chosen ball and platform looks, settings) in one small
-// SQLite file. Reads and writes go to an in-memory copy and are visible at once; the app's main
-// loop (engine/platform/App.cpp, not Engine::RunFrame) calls Commit() after every frame, which
-// saves everything written during that frame in one transaction, so a killed process loses at
-// most the frame it died in.
-// Without an open file (before Open, or when the file cannot be opened) the values live in
-// memory only. Single-threaded.
+// SQLite file. Reads and writes go to an in-memory copy and are visible at once. The game's
+// thread never waits on the disk: after every frame the app's main loop (engine/platform/App.cpp,
+// not Engine::RunFrame) calls Commit(), which hands what changed to a
+// writer thread, at most every 250 ms, or at once after Save() (a finished game, a shop
+// choice, a setting, a pause, going to the background); the writer commits each batch in one
+// transaction. A killed process loses at most the last 250 ms of changes, and nothing that
+// was saved with Save() more than a frame before.
+// Without a file (before Open, or when the file cannot be opened) the values live in memory
+// only. The API is for the game's thread only.
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,15 +17,26 @@ namespace engine {
 
 class PlayerPrefs {
 public:
-    // Opens (creating folders and file as needed) and loads the store. A damaged file is moved
-    // aside with its -wal and -shm files and the game starts from defaults. Values written
-    // while no file was open are kept and saved at the next Commit. Returns false when the
-    // store runs in memory only.
+    enum class State {
+        Closed,      // no Open yet: values in memory
+        Saving,      // the file is read and written
+        NotSaving,   // the file was read, but saves do not reach it now (full disk, read-only
+                     // file or folder); they are kept in memory and tried again
+        MemoryOnly,  // nothing could be read; values live in memory only
+        InUse,       // another copy of the game holds the data folder; nothing was read
+    };
+
+    // Opens (creating folders and file as needed) and loads the store, holding a lock on its
+    // folder until Close. A damaged file, or one that holds something else under the store's
+    // table, is moved aside with its -wal and -shm files and the game starts from defaults; an
+    // empty file is a fresh store. Values written while no file was open are kept and saved.
+    // True when the file's values were read (State() Saving or NotSaving).
     static bool Open(const std::string& filePath);
-    // Saves pending writes, checkpoints the journal into the file, closes it and forgets the
-    // in-memory values.
+    // Saves everything (waiting for it), folds the journal into the file, closes it, releases
+    // the folder and forgets the in-memory values.
     static void Close();
     static bool IsOpen();
+    static State GetState();
 
     // A read returns the default when the key is absent or holds a value of another type.
     static int GetInt(const std::string& key, int defaultValue = 0);
@@ -35,14 +49,19 @@ public:
 
     static bool HasKey(const std::string& key);
 
-    // End of frame: everything written since the last Commit in one transaction. Does nothing
-    // when nothing changed.
+    // A moment that matters (a finished game, a shop choice, a setting, a pause): everything
+    // written so far goes to the writer at the end of this frame rather than with the next batch.
+    static void Save();
+    // End of frame: hands the changes over when a batch is due or Save() asked for it; logs
+    // what the writer has to say. Never waits on the disk.
     static void Commit();
-    // Saves pending writes, then copies the journal into the main file (FULL checkpoint); for
-    // going to the background and quitting.
+    // Going to the background: Save(), and the journal is folded back into the file.
     static void Checkpoint();
-    // Called after a commit has written changes to the file; the browser build syncs its file
-    // system from here.
+    // Hands everything over and waits until the writer has tried to save it; true when all of
+    // it is in the file. For quitting, tests, and a web layer that must sync right away.
+    static bool Flush();
+    // Called on the game's thread (from Commit) after the writer has committed one or more
+    // batches; the browser build syncs its file system from here.
     static void SetCommitListener(std::function<void()> listener);
 
     // "[pref] KEY=VALUE" for every key, sorted by key: ints plain, floats "%.9g", text raw.

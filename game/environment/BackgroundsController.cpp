@@ -24,7 +24,10 @@ void BackgroundsController::Start() {
     // Attached after the stored set is shown, so showing it stores nothing. Every change stores
     // its set; the toggle switched on reports after the one switched off, so its set wins.
     auto store = [](Toggle* t, const std::string& value) {
-        if (t) t->AddListener([value](bool) { PlayerPrefs::SetString(GameConstants::BACKGROUNDS, value); });
+        if (t) t->AddListener([value](bool) {
+            PlayerPrefs::SetString(GameConstants::BACKGROUNDS, value);
+            PlayerPrefs::Save();
+        });
     };
     store(earthToggle, GameConstants::EARTH_BACKGROUND);
     store(spaceToggle, GameConstants::SPACE_BACKGROUND);

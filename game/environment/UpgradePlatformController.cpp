@@ -33,11 +33,13 @@ void UpgradePlatformController::ShowOrHideDetails() {
 
 void UpgradePlatformController::OriginalToggleListener(bool isOn) {
     if (isOn) PlayerPrefs::SetInt(GameConstants::CURRENT_ACTIVE_GAME_MODE, 0);
+    PlayerPrefs::Save();
     Debug::Log("Original toggle clicked");
 }
 
 void UpgradePlatformController::UpgradeToggleListener(bool isOn) {
     if (isOn) PlayerPrefs::SetInt(GameConstants::CURRENT_ACTIVE_GAME_MODE, 1);
+    PlayerPrefs::Save();
     Debug::Log("Upgrade toggle clicked");
 }
 

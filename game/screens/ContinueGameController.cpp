@@ -1,5 +1,6 @@
 #include "game/screens/ContinueGameController.h"
 
+#include "engine/prefs/PlayerPrefs.h"
 #include "game/core/GameConstants.h"
 #include "game/core/MenuGameController.h"
 #include "game/core/ScoresController.h"
@@ -38,6 +39,7 @@ void ContinueGameController::LoadToFinishScene() {
     if (finishGameButton) finishGameButton->interactable = false;
     if (auto* scores = scoresController ? scoresController->GetComponent<ScoresController>() : nullptr)
         scores->SaveTotalScore();
+    PlayerPrefs::Save();
     if (auto* t = sceneTransition ? sceneTransition->GetComponent<SceneTransition>() : nullptr)
         StartCoroutine(t->LoadScene(GameConstants::GAME_OVER_SCENE));
 }

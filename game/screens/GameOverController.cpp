@@ -24,6 +24,7 @@ void GameOverController::Start() {
     std::int32_t played = PlayerPrefs::GetInt(GameConstants::NEW_GAME_PLAYED_COUNT, 0);
     if (played < std::numeric_limits<std::int32_t>::max()) ++played;
     PlayerPrefs::SetInt(GameConstants::NEW_GAME_PLAYED_COUNT, played);
+    PlayerPrefs::Save();
 }
 
 void GameOverController::GoToMainMenu() {

@@ -4,6 +4,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
+#include "engine/prefs/PlayerPrefs.h"
 #include "game/core/MenuGameController.h"
 #include "game/core/PlatformController.h"
 
@@ -53,6 +54,7 @@ void PauseGame::Pause() {
         if (platformController) platformController->isPaused = false;
     }
     ShowState();
+    PlayerPrefs::Save();
 }
 
 void PauseGame::OnFocusChanged(bool toBackground) {

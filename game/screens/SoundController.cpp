@@ -26,6 +26,7 @@ void SoundController::ShowSprite() {
 void SoundController::ClickSoundButton() {
     isSoundOn = !isSoundOn;
     PlayerPrefs::SetInt(GameConstants::IS_SOUND_ON, isSoundOn ? 1 : 0);
+    PlayerPrefs::Save();
     ShowSprite();
 }
 

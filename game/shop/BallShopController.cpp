@@ -94,6 +94,7 @@ void BallShopController::ButtonClicked(Button* button) {
 void BallShopController::SetNewBallMaterial() {
     ShopItem* item = shop::ItemAt(ballShopItems, shop::IndexOf(ballButtons, selectedButton));
     if (item) PlayerPrefs::SetString(GameConstants::BALL_MATERIAL, item->materialName);
+    PlayerPrefs::Save();
 }
 
 void BallShopController::UnlockBall() {

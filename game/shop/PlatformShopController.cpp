@@ -83,6 +83,7 @@ void PlatformShopController::ButtonClicked(Button* button) {
 void PlatformShopController::SetNewPlatformMaterial() {
     ShopItem* item = shop::ItemAt(platformShopItems, shop::IndexOf(platformButtons, selectedButton));
     if (item) PlayerPrefs::SetString(GameConstants::PLATFORM_MATERIAL, item->materialName);
+    PlayerPrefs::Save();
 }
 
 void PlatformShopController::UnlockPlatform() {

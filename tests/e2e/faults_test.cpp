@@ -200,3 +200,42 @@ TEST(Faults, ExtremeFrameTimesKeepTheGameRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Faults, ASecondCopyOnTheSameDataFolderIsRefused) {
+    auto dir = TempDir("second-copy");
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        std::string bin = GameBinary();
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(bin.c_str(), bin.c_str(), "--headless", "--no-render", "--data-dir", dir.c_str(),
+              "--log", (dir / "first.log").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The first copy has its values by the time it logs its first scene.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (MenuVisits(dir / "first.log") < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    GameRun second = RunGame("--headless --no-render --frames 5 --dump-prefs --pref-int BestScore=1 --data-dir " +
+                             dir.string());
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    EXPECT_EQ(second.status, 2) << second.output;
+    EXPECT_TRUE(second.Has("another copy of the game is running with the data folder '" + dir.string() + "'"))
+        << second.output;
+    EXPECT_FALSE(second.Has("[pref] ")) << second.output;
+
+    // Once the first copy is gone, the folder is free again (the lock went with the process).
+    GameRun after = RunGame("--headless --no-render --frames 2 --dump-prefs --data-dir " + dir.string());
+    EXPECT_EQ(after.status, 0) << after.output;
+    EXPECT_TRUE(after.Has("[pref] platform_shape=platform_cylinder_shape")) << after.output;
+    EXPECT_FALSE(after.Has("BestScore=1")) << after.output;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

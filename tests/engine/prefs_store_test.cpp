@@ -1,4 +1,5 @@
-// The preference store: typed values, persistence across runs and crashes, damaged files.
+// The preference store: typed values, persistence across runs and crashes, batched writes,
+// damaged files.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -133,7 +134,7 @@ TEST_F(PrefsTest, ValuesSurviveCloseAndOpen) {
     EXPECT_EQ(PlayerPrefs::GetInt("after-commit"), 5);
 }
 
-TEST_F(PrefsTest, AKilledProcessKeepsEveryCommittedFrame) {
+TEST_F(PrefsTest, AKilledProcessKeepsEverythingSaved) {
     for (const bool sigkill : {false, true}) {
         SCOPED_TRACE(sigkill ? "SIGKILL" : "_exit");
         fs::remove_all(dir);
@@ -141,10 +142,10 @@ TEST_F(PrefsTest, AKilledProcessKeepsEveryCommittedFrame) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             if (!PlayerPrefs::Open(file)) _exit(3);
-            PlayerPrefs::SetInt("coins", 10);  // frame 1
+            PlayerPrefs::SetInt("coins", 10);
             PlayerPrefs::SetString("ball", "red");
-            PlayerPrefs::Commit();
-            PlayerPrefs::SetInt("coins", 99);  // frame 2, never committed
+            if (!PlayerPrefs::Flush()) _exit(4);
+            PlayerPrefs::SetInt("coins", 99);  // recorded, never handed to the writer
             PlayerPrefs::SetInt("frame2", 2);
             if (sigkill) raise(SIGKILL);
             _exit(0);
@@ -163,6 +164,47 @@ TEST_F(PrefsTest, AKilledProcessKeepsEveryCommittedFrame) {
         EXPECT_FALSE(PlayerPrefs::HasKey("frame2"));
         PlayerPrefs::Close();
     }
+}
+
+TEST_F(PrefsTest, WritesReachTheFileInBatchesOrAtOnceWhenSaved) {
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    auto onDisk = [&](const char* key) -> std::optional<long long> {
+        sqlite3* db = nullptr;
+        std::optional<long long> v;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+                if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return v;
+    };
+    auto waitFor = [&](const char* key, long long want) {
+        for (int i = 0; i < 400; ++i) {
+            PlayerPrefs::Commit();  // the end of a frame
+            if (onDisk(key) == want) return true;
+            usleep(5000);
+        }
+        return false;
+    };
+    // A value that changes every frame is written in batches, and reaches the file by itself.
+    for (int frame = 1; frame <= 5; ++frame) {
+        PlayerPrefs::SetInt("CurrentScore", frame);
+        PlayerPrefs::Commit();
+    }
+    EXPECT_TRUE(waitFor("CurrentScore", 5));
+    // Save() sends everything at the end of the frame, without waiting for the next batch.
+    PlayerPrefs::SetInt("CurrentScore", 6);
+    PlayerPrefs::Commit();
+    PlayerPrefs::SetInt("TotalScore", 70);
+    PlayerPrefs::Save();
+    PlayerPrefs::Commit();
+    EXPECT_TRUE(waitFor("TotalScore", 70));
+    EXPECT_EQ(onDisk("CurrentScore"), 6);
+    EXPECT_EQ(PlayerPrefs::GetState(), PlayerPrefs::State::Saving);
 }
 
 // A real store with enough rows to span several pages.
@@ -184,7 +226,10 @@ TEST_F(PrefsTest, ADamagedFileIsMovedAsideAndTheGameStartsFromDefaults) {
              WriteAll(f, std::string("this is not a database, just some text that is long enough.\n") + std::string(5000, 'x'));
              WriteAll(f + "-wal", "stale journal");
          }},
-        {"empty", [](const std::string& f) { WriteAll(f, ""); }},
+        {"empty, with a journal", [](const std::string& f) {
+             WriteAll(f, "");
+             WriteAll(f + "-wal", "a journal without its file");
+         }},
         {"truncated", [](const std::string& f) {
              MakeStore(f);
              fs::resize_file(f, fs::file_size(f) / 2 + 100);
@@ -235,8 +280,8 @@ TEST_F(PrefsTest, DamageFoundWhileSavingKeepsEveryValueInAFreshFile) {
     // More than SQLite keeps cached, so saving has to read the damaged pages back.
     const std::string big(10000, 'a');
     for (int i = 0; i < 400; ++i) PlayerPrefs::SetString("key" + std::to_string(i), big);
-    PlayerPrefs::Commit();
-    PlayerPrefs::Checkpoint();
+    PlayerPrefs::Close();  // everything folded into the file itself
+    ASSERT_TRUE(PlayerPrefs::Open(file));
     {
         std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
         io.seekp(4096);
@@ -245,11 +290,11 @@ TEST_F(PrefsTest, DamageFoundWhileSavingKeepsEveryValueInAFreshFile) {
     }
     LogCapture cap;
     PlayerPrefs::SetString("key0", big);  // unchanged: nothing to save
-    PlayerPrefs::Commit();
+    PlayerPrefs::Flush();
     EXPECT_TRUE(cap.Lines().empty());
 
     for (int i = 0; i < 400; i += 37) PlayerPrefs::SetString("key" + std::to_string(i), "changed");
-    PlayerPrefs::Commit();
+    EXPECT_TRUE(PlayerPrefs::Flush());
     const std::string prefix = "Preference store " + file + " was damaged; moved aside to " + file + ".corrupt-";
     ASSERT_EQ(cap.StartingWith(prefix).size(), 1u) << (cap.Lines().empty() ? "no log" : cap.Lines()[0]);
     const std::string line = cap.StartingWith(prefix)[0];
