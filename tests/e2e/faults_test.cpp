@@ -148,10 +148,11 @@ std::string ReadAll(const std::filesystem::path& p) {
 }
 
 TEST(Faults, DamagedStoreFilesAreMovedAsideAndTheGameStartsFresh) {
-    struct Case { std::string name; std::string bytes; } cases[] = {
-        {"garbage", std::string(3000, 'x')},
-        {"empty", ""},
-        {"truncated", std::string("SQLite format 3\0", 16) + std::string(80, '\x01')},
+    struct Case { std::string name; std::string bytes; bool damaged; } cases[] = {
+        {"garbage", std::string(3000, 'x'), true},
+        {"truncated", std::string("SQLite format 3\0", 16) + std::string(80, '\x01'), true},
+        // What a first run on a full disk leaves: a fresh store, not damage.
+        {"empty", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,9 +165,14 @@ TEST(Faults, DamagedStoreFilesAreMovedAsideAndTheGameStartsFresh) {
         std::vector<std::filesystem::path> kept;
         for (auto& e : std::filesystem::directory_iterator(dir))
             if (e.path().filename().string().starts_with("tiltball.db.corrupt-")) kept.push_back(e.path());
-        ASSERT_EQ(kept.size(), 1u) << r.output;
-        EXPECT_EQ(ReadAll(kept[0]), c.bytes);
-        EXPECT_TRUE(r.Has("moved aside to " + kept[0].string())) << r.output;
+        if (c.damaged) {
+            ASSERT_EQ(kept.size(), 1u) << r.output;
+            EXPECT_EQ(ReadAll(kept[0]), c.bytes);
+            EXPECT_TRUE(r.Has("moved aside to " + kept[0].string())) << r.output;
+        } else {
+            EXPECT_TRUE(kept.empty());
+            EXPECT_FALSE(r.Has("moved aside")) << r.output;
+        }
         // A fresh start: the defaults, and a store that keeps what is written to it.
         EXPECT_TRUE(r.Has("[pref] platform_shape=platform_cylinder_shape")) << r.output;
         GameRun again = RunGame("--headless --no-render --frames 1 --dump-prefs --data-dir " + dir.string());
