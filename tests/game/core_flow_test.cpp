@@ -1,6 +1,9 @@
 // The "Game" scene as a player meets it: menu, play, a fall, the continue panel, continue once.
 #include "GameSceneFixture.h"
 
+#include <glm/gtc/quaternion.hpp>
+
+
 #include "engine/physics/Physics.h"
 #include "engine/render/SceneComponents.h"
 #include "game/core/BallController.h"
@@ -96,6 +99,25 @@ TEST_F(FlowTest, TheSecondFallOfAGameOffersNoContinue) {
     EXPECT_FALSE(Active("ContinueButton"));
     EXPECT_TRUE(Active("FinishButton"));
     EXPECT_EQ(log.Count("Switched off ad button"), 5);  // once per frame while the panel shows
+}
+
+TEST_F(FlowTest, ContinuingStartsTheBoardFromItsPlacedRotation) {
+    Load();
+    Frames(2);
+    Tap("TapToPlayButton");
+    GameObject* board = scene->Find("2d_1");
+    ASSERT_NE(board, nullptr);
+    const glm::quat placed = board->transform().localRotation();
+    // The player has tilted the board by 15 degrees when the ball falls.
+    board->transform().SetLocalRotation(placed * glm::angleAxis(glm::radians(15.0f), glm::vec3(0, 0, 1)));
+    Frames(1);
+    Fall();
+    ASSERT_TRUE(Active("ContinueButton"));
+    Tap("ContinueButton");
+    ASSERT_TRUE(Active("GamePanel"));
+    ASSERT_EQ(scene->Find("2d_1"), board);
+    const float left = glm::degrees(glm::angle(glm::inverse(placed) * board->transform().localRotation()));
+    EXPECT_NEAR(left, 0.0f, 0.01f) << "degrees of the old tilt left over";
 }
 
 TEST_F(FlowTest, FallLineIsAtExactlyMinusTwelve) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/core/GameConstants.h"
+#include "game/environment/LevelDeterminer.h"
 #include "tests/game/GameSceneFixture.h"
 
 using namespace engine;
@@ -17,8 +18,11 @@ protected:
     Toggle* original = nullptr;
     Toggle* upgrade = nullptr;
 
-    void Start() {
+    // `boardChosen` false: the level has no board to choose, so nothing but the toggles reads or
+    // writes the stored mode on the first frame.
+    void Start(bool boardChosen = true) {
         Load();
+        if (!boardChosen) Get<LevelDeterminer>("LevelDeterminer")->platforms.clear();
         Frames(1);
         original = Get<Toggle>("OriginalToggle");
         upgrade = Get<Toggle>("UpgradeToggle");
@@ -37,24 +41,31 @@ struct FirstFrameCase {
     const char* name;
     int stored;  // -1: nothing stored
     int total;   // the level's board stores its own mode on the same first frame; keep them alike
+    bool boardChosen;
     bool upgradeOn;
     const char* line;
 };
 
 TEST_F(ModeTest, FirstFrameShowsTheStoredModeWithoutAClick) {
     const FirstFrameCase cases[] = {
-        {"nothing stored", -1, 0, false, "Original toggle is on"},
-        {"original", 0, 0, false, "Original toggle is on"},
-        {"upgraded", 1, 18000, true, "Upgrade toggle is on"},
-        {"any other value", 7, 18000, true, "Upgrade toggle is on"},
+        {"nothing stored", -1, 0, true, false, "Original toggle is on"},
+        {"original", 0, 0, true, false, "Original toggle is on"},
+        {"upgraded", 1, 18000, true, true, "Upgrade toggle is on"},
+        // Values the level never stores, read before anything overwrites them.
+        {"original, no board", 0, 0, false, false, "Original toggle is on"},
+        {"any other value", 7, 0, false, true, "Upgrade toggle is on"},
+        {"a negative value", -3, 0, false, true, "Upgrade toggle is on"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PlayerPrefs::Close();
-        if (c.stored >= 0) PlayerPrefs::SetInt(GameConstants::CURRENT_ACTIVE_GAME_MODE, c.stored);
+        if (c.stored != -1) PlayerPrefs::SetInt(GameConstants::CURRENT_ACTIVE_GAME_MODE, c.stored);
         PlayerPrefs::SetInt(GameConstants::TOTAL_SCORE, c.total);
         LogCapture log;
-        Start();
+        Start(c.boardChosen);
+        if (!c.boardChosen) {
+            EXPECT_EQ(Mode(), c.stored) << "the stored value stays as it was";
+        }
         EXPECT_EQ(upgrade->isOn(), c.upgradeOn);
         EXPECT_EQ(original->isOn(), !c.upgradeOn);
         EXPECT_TRUE(original->interactable && upgrade->interactable);

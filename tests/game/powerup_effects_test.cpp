@@ -116,9 +116,17 @@ TEST_F(PowerupEffectsTest, OnePressCollectsEveryPowerupThereAndThePlus500PaysOnc
 }
 
 TEST_F(PowerupEffectsTest, ScoreRateAndColourWhileAScorePowerupActs) {
-    struct Case { const char* kind; bool byHolding; int perFrame; glm::vec4 colour; int counted; } cases[] = {
-        {"DoubleScorerHelper", false, 3, kGreenText, 1},
-        {"HalfScorerHelper", true, 0, kRedText, 0},  // a finger left on the screen collects it
+    struct Case {
+        const char* kind;
+        bool byHolding;
+        int perFrame;
+        glm::vec4 colour;
+        int counted;
+        int lastsFrames;  // at 60 frames a second, counting the frame it is collected in
+    } cases[] = {
+        {"DoubleScorerHelper", false, 3, kGreenText, 1, 5 * 60},
+        {"HalfScorerHelper", true, 0, kRedText, 0, 5 * 60},  // a finger left on the screen collects it
+        {"Plus500Helper", false, 1, kGreenText, 1, 2 * 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -128,7 +136,8 @@ TEST_F(PowerupEffectsTest, ScoreRateAndColourWhileAScorePowerupActs) {
         int s0 = scoring->score;
         Step(false, 10);
         EXPECT_EQ(scoring->score, s0 + 10) << "one point a frame at 60 per second";
-        Step(true, c.byHolding ? 60 : 1);
+        const int held = c.byHolding ? 60 : 1;
+        Step(true, held);  // collected in the first of these frames
         EXPECT_TRUE(Acting(h));
         EXPECT_EQ(scoreText->color, c.colour);
         Step(false, 2);
@@ -136,8 +145,13 @@ TEST_F(PowerupEffectsTest, ScoreRateAndColourWhileAScorePowerupActs) {
         Step(false, 60);
         EXPECT_EQ(scoring->score, s1 + 60 * c.perFrame);
         EXPECT_EQ(Count(), count + c.counted);
-        Step(false, 5 * 60);
-        EXPECT_FALSE(h);
+        // Still acting a few frames before its time is up, gone a few frames after.
+        int acted = held + 2 + 60;
+        Step(false, c.lastsFrames - 3 - acted);
+        EXPECT_TRUE(Acting(h)) << "just before the end";
+        EXPECT_EQ(scoreText->color, c.colour);
+        Step(false, 6);
+        EXPECT_FALSE(h) << "just after the end";
         EXPECT_FLOAT_EQ(scoring->multiplier, 1.0f);
         EXPECT_EQ(scoreText->color, kWhiteText);
         int s2 = scoring->score;
@@ -154,14 +168,15 @@ TEST_F(PowerupEffectsTest, BallAndPlatformPowerupsChangeAndPutBackTheirSizesAndM
         glm::vec3 before, during;
         bool byHolding;
         bool logsDeactivate;
+        bool counted;  // adds one to the collected power-ups
     } cases[] = {
-        {"SmallerBallMaker", "Ball", {1, 1, 1}, {0.75f, 0.75f, 1}, true, true},
-        {"PlatformWidener", "2d_1", {4, 1, 0.2f}, {4, 1.1f, 0.2f}, false, true},
-        {"PlatformWidener", "2d_2", {4, 2, 1}, {4.4f, 2, 1}, false, true},
-        {"PlatformWidener", "2d_3", {4, 2, 1}, {4, 2, 1.1f}, false, true},
-        {"PlatformWidener", "Cube", {4, 0.2f, 4}, {4.4f, 0.2f, 4.4f}, false, true},
-        {"PlatformNarrower", "2d_1", {4, 1, 0.2f}, {3.6f, 1, 0.2f}, true, false},
-        {"PlatformNarrower", "Cube", {4, 0.2f, 4}, {3.6f, 0.2f, 4}, true, false},
+        {"SmallerBallMaker", "Ball", {1, 1, 1}, {0.75f, 0.75f, 1}, true, true, false},
+        {"PlatformWidener", "2d_1", {4, 1, 0.2f}, {4, 1.1f, 0.2f}, false, true, true},
+        {"PlatformWidener", "2d_2", {4, 2, 1}, {4.4f, 2, 1}, false, true, true},
+        {"PlatformWidener", "2d_3", {4, 2, 1}, {4, 2, 1.1f}, false, true, true},
+        {"PlatformWidener", "Cube", {4, 0.2f, 4}, {4.4f, 0.2f, 4.4f}, false, true, true},
+        {"PlatformNarrower", "2d_1", {4, 1, 0.2f}, {3.6f, 1, 0.2f}, true, false, false},
+        {"PlatformNarrower", "Cube", {4, 0.2f, 4}, {3.6f, 0.2f, 4}, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " on " + c.platform);
@@ -171,10 +186,12 @@ TEST_F(PowerupEffectsTest, BallAndPlatformPowerupsChangeAndPutBackTheirSizesAndM
         GameObject* target = onBall ? ball : Platform(c.platform);
         ASSERT_NE(target, nullptr);
         EXPECT_EQ(target->transform().localScale(), c.before);
+        const int count = Count();
         GameObjectRef h = Spawn(c.kind, onBall ? nullptr : target);
         Step(true, c.byHolding ? 30 : 1);
         Step(false, 30);
         ASSERT_TRUE(Acting(h));
+        EXPECT_EQ(Count(), count + (c.counted ? 1 : 0));
         glm::vec3 s = target->transform().localScale();
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(s[i], c.during[i], 1e-5f) << "axis " << i;
         Step(false, 5 * 60);

@@ -74,9 +74,19 @@ TEST_F(SoundTest, AMissingButtonStillReadsTheSwitch) {
     PlayerPrefs::SetInt(GameConstants::IS_SOUND_ON, 0);
     scene = &SceneManager::LoadNow("Bare");
     Frames(1);
-    EXPECT_FALSE(Sound()->isSoundOn);
-    Sound()->PlayButtonClickSound();  // no audio source: nothing to play, nothing breaks
-    Sound()->PlaySoundButtonClickSound();
+    SoundController* sound = Sound();
+    EXPECT_FALSE(sound->isSoundOn);
+    // Without a source either click sound has nothing to play, and the switch stays as it is.
+    sound->PlaySoundButtonClickSound();
+    EXPECT_FALSE(sound->isSoundOn);
+    // Without a button a press still flips and stores the switch.
+    sound->ClickSoundButton();
+    EXPECT_TRUE(sound->isSoundOn);
+    EXPECT_EQ(PlayerPrefs::GetInt(GameConstants::IS_SOUND_ON, -1), 1);
+    sound->PlayButtonClickSound();
+    EXPECT_TRUE(sound->isSoundOn);
+    EXPECT_EQ(sound->gameObject()->GetComponent<AudioSource>(), nullptr);
+    EXPECT_EQ(PlayerPrefs::GetInt(GameConstants::IS_SOUND_ON, -1), 1);
 }
 
 // A component that runs a fade on a source of its own object.
@@ -151,6 +161,8 @@ TEST_F(FadeTest, TheFadeEndsQuietlyWhenItsObjectIsDestroyed) {
     Fader* f = other->AddComponent<Fader>();
     f->StartCoroutine(AudioFadeOut::FadeOut(static_cast<AudioSource*>(nullptr), 1.0f));
     Frames(2);
+    EXPECT_EQ(scene->RoutineCount(), 0u);
+    EXPECT_FALSE(other->IsDestroyed());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "GameSceneFixture.h"
 #include "Required.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <glm/common.hpp>
@@ -98,7 +100,68 @@ protected:
         scene->Find("Ball")->transform().SetPosition({0.0f, -12.5f, 0.0f});
         Frames(1);
     }
+    // The running phenomenon's own clock, in seconds.
+    float Timer(Kind kind) {
+        switch (kind) {
+            case RAIN: return Running<Rain>()->time;
+            case SNOW: return Running<Snow>()->time;
+            case FOG: return Running<Fog>()->time;
+            case EARTHQUAKE: return Running<EarthQuake>()->time;
+            case LIGHTNING: return Running<Lightning>()->time;
+            case HURRICANE: return Running<Hurricane>()->timeCounter;
+        }
+        return -1.0f;
+    }
+    // Whether any source in the scene plays, and how loud one 1/60 s block of what is heard is.
+    bool AnySourcePlays() {
+        for (auto& o : scene->objects())
+            if (auto* a = o->GetComponent<AudioSource>(); a && a->isPlaying()) return true;
+        return false;
+    }
+    static float HeardLevel() {
+        float loudest = 0.0f;
+        for (float v : AudioDevice::RenderLoopback(735)) loudest = std::max(loudest, std::abs(v));
+        return loudest;
+    }
 };
+
+TEST_F(PhenomenaTest, EveryTimerStandsStillWhileTheGameIsPaused) {
+    for (Kind kind : {RAIN, SNOW, FOG, EARTHQUAKE, LIGHTNING, HURRICANE}) {
+        SCOPED_TRACE(kind);
+        Play();
+        Spawn(kind);
+        Held(10);
+        const float before = Timer(kind);
+        EXPECT_GT(before, 0.0f);
+        Time::timeScale = 0.0f;
+        Held(600);  // ten seconds paused: longer than any of them lasts
+        ASSERT_TRUE(Alive());
+        EXPECT_EQ(Timer(kind), before);
+        Time::timeScale = 1.0f;
+        Held(1);
+        EXPECT_GT(Timer(kind), before);  // and runs on after the pause
+        SceneManager::Unload();
+    }
+}
+
+TEST_F(PhenomenaTest, TheLoudOnesStaySilentWithTheSoundOff) {
+    for (Kind kind : {EARTHQUAKE, LIGHTNING, HURRICANE}) {
+        SCOPED_TRACE(kind);
+        Play(0);
+        Spawn(kind);
+        ASSERT_TRUE(Alive());
+        int playing = 0;
+        float loudest = 0.0f;
+        for (int i = 0; i < 90; ++i) {
+            Held(1);
+            playing += AnySourcePlays();
+            loudest = std::max(loudest, HeardLevel());
+        }
+        EXPECT_EQ(playing, 0) << "frames with a source playing";
+        EXPECT_EQ(loudest, 0.0f);
+        SceneManager::Unload();
+    }
+}
 
 TEST_F(PhenomenaTest, EachEndsInTheFrameItsAccumulatedTimeReachesItsLength) {
     struct Case {

@@ -84,22 +84,22 @@ TEST(WindBands, ConstantsAndRows) {
 }
 
 TEST(WindIndicator, TurnTable) {
-    const float a = std::atan(0.75f / -1.5f) * 57.295776f;  // about -26.57
+    // Turns in degrees, counter-clockwise from the indicator's rest (pointing left): 26.565051 is
+    // the angle of a wind twice as strong along x as along z, atan(1/2).
     struct Case { float x, z; bool turns; float r; } cases[] = {
-        {3.0f, 0.0f, true, 180.0f},   {3.0f, -0.0f, true, 180.0f}, {-3.0f, 0.0f, false, 0.0f},
-        {-3.0f, -0.0f, false, 0.0f},  {0.0f, 0.0f, false, 0.0f},   {-1.5f, 0.75f, true, -a},
-        {-1.5f, -0.75f, true, -a},    {1.5f, -0.75f, true, 180.0f - a}, {1.5f, 0.75f, true, 180.0f - a},
+        {3.0f, 0.0f, true, 180.0f},      {3.0f, -0.0f, true, 180.0f},      {-3.0f, 0.0f, false, 0.0f},
+        {-3.0f, -0.0f, false, 0.0f},     {0.0f, 0.0f, false, 0.0f},        {-1.5f, 0.75f, true, 26.565051f},
+        {-1.5f, -0.75f, true, 26.565051f}, {1.5f, -0.75f, true, 206.56505f}, {1.5f, 0.75f, true, 206.56505f},
         {0.0f, 1.0f, false, 0.0f},
     };
     for (auto c : cases) {
-        float deg = std::atan(c.z / c.x) * 57.295776f;
+        float deg = std::atan(c.z / c.x) * 57.295776f;  // what the caller passes: the logged degrees
         float r = 0.0f;
         EXPECT_EQ(WindController::IndicatorAngle(c.x, c.z, deg, r), c.turns) << c.x << " " << c.z;
         if (c.turns) {
-            EXPECT_FLOAT_EQ(r, c.r) << c.x << " " << c.z;
+            EXPECT_NEAR(r, c.r, 1e-4f) << c.x << " " << c.z;
         }
     }
-    EXPECT_NEAR(-a, 26.57f, 0.01f);
 }
 
 TEST_F(WindTest, SizeSignAndPictureFollowScoreModeAndHurricane) {
@@ -181,14 +181,23 @@ TEST_F(WindTest, IndicatorTurnsFromRestAndTheLogShowsTheWind) {
             wind->RebuildWind();
             glm::vec3 w = wind->currentWindSize;
             float a = std::atan(w.z / w.x) * 57.295776f;
-            float r = 0.0f;
-            bool turns = WindController::IndicatorAngle(w.x, w.z, a, r);
-            // Turns never pile up: the turn from rest is the table's (none for wind to the left).
-            EXPECT_NEAR(IconTurn(), std::fmod(r + 720.0f, 360.0f), 1e-3f);
+            // Turns never pile up: the turn from rest follows the wind alone. It points left at
+            // rest, turns half round for wind to the right, and leans by the wind's angle off the
+            // x axis whichever way z blows.
+            const float turn = (w.x > 0.0f ? 180.0f : 0.0f) + glm::degrees(std::atan2(std::abs(w.z), std::abs(w.x)));
+            EXPECT_NEAR(IconTurn(), turn, 1e-3f);
             std::vector<std::string> expected{"Wind x: " + FloatText(w.x), "Wind z: " + FloatText(w.z),
                                               "Degrees: " + FloatText(a)};
-            if (turns && w.z != 0.0f) expected.push_back("Actual degrees: " + FloatText(r));
-            EXPECT_EQ(log.Lines(), expected);
+            const std::vector<std::string> lines = log.Lines();
+            ASSERT_GE(lines.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), expected);
+            if (w.z != 0.0f) {
+                ASSERT_EQ(lines.size(), 4u);
+                ASSERT_EQ(lines[3].rfind("Actual degrees: ", 0), 0u) << lines[3];
+                EXPECT_NEAR(std::stof(lines[3].substr(16)), turn, 1e-3f) << lines[3];
+            } else {
+                EXPECT_EQ(lines.size(), 3u);
+            }
             if (mode == 0) {
                 // Mode 0: at rest (pointing left) for wind to the left, half round for the right.
                 EXPECT_NEAR(IconTurn(), w.x < 0 ? 0.0f : 180.0f, 1e-3f);
@@ -243,6 +252,10 @@ TEST_F(WindTest, SpeedLabelShowsTheRoundedSpeed) {
     EXPECT_EQ(label->gameObject()->name, "WindSizeText");
 }
 
+// The timer fires as soon as it reaches the window before the drawn interval, not only while it
+// is inside the window: a frame long enough to jump the whole window (a hitch, the first frame
+// after a resume) would otherwise leave the wind unchanged for the rest of the game. This pins
+// that deliberate choice.
 TEST_F(WindTest, TimerFiresInTheWindowAroundTheInterval) {
     wind->isWindActive = true;
     // Normal frames: nothing until the timer is within 0.05 s of the interval, then a new wind.
