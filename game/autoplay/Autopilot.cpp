@@ -193,7 +193,7 @@ glm::vec3 Autopilot::RateFor(Scene* scene, float frameTime) {
     const float airTilt = std::min(tuning.maxAirTilt, tuning.airKick / std::max(landing, 1.0f));
 
     glm::vec2 off{offset.x, offset.z}, vel{velocity.x, velocity.z};
-    if (!board->is3D) off.y = vel.y = 0.0f;  // a 2D board only tilts left and right
+    if (!board->TurnsAboutX()) off.y = vel.y = 0.0f;  // this board only tilts left and right
     if (std::isfinite(frameTime) && frameTime > 0.0f) {
         integral_.x = std::clamp(integral_.x + off.x * frameTime, -tuning.integralLimit, tuning.integralLimit);
         integral_.z = std::clamp(integral_.z + off.y * frameTime, -tuning.integralLimit, tuning.integralLimit);
@@ -213,8 +213,8 @@ glm::vec3 Autopilot::RateFor(Scene* scene, float frameTime) {
     const float gain = airborne ? tuning.stepGain * tuning.airborneGain : tuning.stepGain;
     float ax = std::clamp(gain * turn.x, -tuning.maxStepDegrees, tuning.maxStepDegrees);
     float az = std::clamp(gain * turn.z, -tuning.maxStepDegrees, tuning.maxStepDegrees);
-    // A 3D board turns by (x / 1.5, 0, z) per step; a 2D one about z only, by the z rate.
-    if (board->is3D) return {ax * 1.5f, 0.0f, az};
+    // A board that tilts both ways turns by (x / 1.5, 0, z) per step; a 2D one about z only, by the z rate.
+    if (board->TurnsAboutX()) return {ax * 1.5f, 0.0f, az};
     return {0.0f, 0.0f, az};
 }
 

@@ -48,6 +48,8 @@ struct BoardKind {
     bool is3D, rotateX, rotateZ;
 };
 
+constexpr float kBoardBounciness = 0.4f;
+
 // In level order: three 2D boards that tilt left and right, then three 3D ones that tilt both ways.
 constexpr BoardKind kPlatforms[] = {
     {"2d_1", BoardKind::Flat, {4.0f, 1.0f, 0.2f}, false, false, true},
@@ -74,11 +76,17 @@ GameObject* MakePlatform(Scene& s, const BoardKind& kind, const std::shared_ptr<
             break;
         case BoardKind::Hill:
         case BoardKind::Valley: {
-            r->mesh = Mesh(MeshData::CurvedBoard(kind.shape == BoardKind::Valley, 0.18f, 0.12f, 40));
+            const bool valley = kind.shape == BoardKind::Valley;
+            r->mesh = Mesh(MeshData::CurvedBoard(valley, 0.18f, 0.12f, 40));
+            // The ball rolls on a coarser copy of the same arc (it lies within a few thousandths
+            // of the drawn one). Its odd number of facets puts a level one, wide enough to rest
+            // on, in the middle: the menu ball dropped onto the still hill stays on its top
+            // instead of being pushed off a ridge between two narrow facets.
+            const MeshData arc = MeshData::CurvedBoard(valley, 0.18f, 0.12f, 11);
             auto* mc = p->AddComponent<MeshCollider>();
             std::vector<glm::vec3> v;
-            for (const auto& vert : r->mesh->vertices) v.push_back(vert.position);
-            mc->SetMesh(std::move(v), r->mesh->indices);
+            for (const auto& vert : arc.vertices) v.push_back(vert.position);
+            mc->SetMesh(std::move(v), arc.indices);
             collider = mc;
             break;
         }
@@ -158,12 +166,15 @@ void AddSoundSwitch(GameSceneContext& ctx) {
     ctx.sound->soundOffSprite = Resources::LoadSprite("icons/sound_off");
 }
 
+// The ball. Its bounce on a board is its bounciness (0.97 in the menu, 0.72 in play) times the
+// board's: the menu ball's drop dies away within a few seconds, and no bounce in play throws the
+// ball up behind the score or off the board, whenever play starts.
 void AddBall(GameSceneContext& ctx) {
     auto bouncy = std::make_shared<PhysicsMaterial>();
     bouncy->bounciness = 0.97f;
     bouncy->dynamicFriction = 0.6f;
     bouncy->staticFriction = 0.6f;
-    bouncy->bounceCombine = PhysicsMaterialCombine::Maximum;
+    bouncy->bounceCombine = PhysicsMaterialCombine::Multiply;
     GameObject* ball = ctx.scene->CreateGameObject("Ball");
     ball->tag = "Ball";
     ball->transform().SetPosition({0.0f, 5.0f, 0.0f});
@@ -182,7 +193,8 @@ void AddBall(GameSceneContext& ctx) {
 // The six platforms, in level order, all inactive until the level's one is chosen.
 void AddPlatforms(GameSceneContext& ctx) {
     auto board = std::make_shared<PhysicsMaterial>();
-    board->bounciness = 0.0f;
+    board->bounciness = kBoardBounciness;
+    board->bounceCombine = PhysicsMaterialCombine::Multiply;
     board->dynamicFriction = 0.6f;
     board->staticFriction = 0.6f;
     // The look chosen in the shop; each level tints the platform's own copy with its colour.

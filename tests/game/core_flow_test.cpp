@@ -1,5 +1,6 @@
 // The "Game" scene as a player meets it: menu, play, a fall, the continue panel, continue once.
 #include "GameSceneFixture.h"
+#include "engine/physics/Rigidbody.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -40,15 +41,17 @@ TEST_F(FlowTest, FirstRunOpensTheMenuWithDefaultsAndABouncingBall) {
     EXPECT_TRUE(Get<PlatformController>("2d_1")->isPaused);
     EXPECT_TRUE(Get<ScoringSystem>("ScoringSystem")->isScoringPaused);
     EXPECT_EQ(PlayerPrefs::GetString(GameConstants::PLATFORM_SHAPE), "platform_cylinder_shape");
-    // Real physics: the menu ball keeps bouncing on the still board.
-    float highest = -100.0f;
-    Frames(240);
+    // Real physics: the menu ball drops onto the still board, bounces up and settles on it.
+    float highestAfterBounce = -100.0f;
+    bool bounced = false;
     for (int i = 0; i < 120; ++i) {
         Frames(1);
-        highest = std::max(highest, Ball()->transform().position().y);
+        bounced = bounced || Ball()->GetComponent<Rigidbody>()->velocity().y > 1.0f;
+        if (bounced) highestAfterBounce = std::max(highestAfterBounce, Ball()->transform().position().y);
     }
-    EXPECT_GT(highest, 2.5f);
-    EXPECT_GT(Ball()->transform().position().y, 0.0f);
+    EXPECT_GT(highestAfterBounce, 1.3f);
+    Frames(120);
+    EXPECT_NEAR(Ball()->transform().position().y, 1.0f, 0.01f);  // resting on the board's top
     EXPECT_EQ(Get<ScoringSystem>("ScoringSystem")->score, 0);
 }
 
