@@ -10,8 +10,6 @@ using namespace engine;
 
 void EarthQuake::Awake() { RegisterMessage("FinishEarthquake", [this] { FinishEarthquake(); }); }
 
-void EarthQuake::SetPhenomenonImage(std::shared_ptr<Texture>) { weather::ImageNotSupported("EarthQuake"); }
-
 void EarthQuake::Start() {
     audio = gameObject()->GetComponent<AudioSource>();
     isActivated = true;

@@ -2,38 +2,28 @@
 // Earthquake: once the in-game panel is shown, shakes the platform for EARTHQUAKE_TIME seconds
 // with a rumble that plays from 13 s into its clip and fades out over the last second. The
 // shake's completion call, "FinishEarthquake", ends it.
-#include "engine/audio/AudioSource.h"
-#include "engine/core/Component.h"
 #include "engine/tween/Tween.h"
 #include "game/weather/Phenomenon.h"
 
 namespace game {
 
-class EarthQuake : public engine::Component, public Phenomenon {
+class EarthQuake : public LoudPhenomenon {
 public:
+    EarthQuake() : LoudPhenomenon("EarthQuake") {}
+
     static constexpr float EARTHQUAKE_TIME = 7.0f;
     static constexpr float SOUND_FADEOUT_TIME = 1.0f;
     static constexpr float SOUND_START = 13.0f;  // seconds into the clip
     static constexpr glm::vec3 SHAKE_AMOUNT{0.4f, 0.2f, 0.0f};
 
     engine::GameObjectRef platform;
-    engine::GameObjectRef gamePanel;
-    engine::Ref<engine::Text> phenomenonText;
     float time = 0.0f;
-    engine::AudioSource* audio = nullptr;  // on the earthquake's own object
-    bool isActivated = false;
     bool isShaking = false;
 
     void Awake() override;
     void Start() override;
     void Update() override;
 
-    void SetGamePanel(engine::GameObjectRef panel) override { gamePanel = std::move(panel); }
-    engine::GameObjectRef GetGamePanel() const override { return gamePanel; }
-    void SetPhenomenonText(engine::Ref<engine::Text> text) override { phenomenonText = std::move(text); }
-    engine::Ref<engine::Text> GetPhenomenonText() const override { return phenomenonText; }
-    void SetActivated() override { isActivated = true; }
-    [[noreturn]] void SetPhenomenonImage(std::shared_ptr<engine::Texture>) override;
     void SetPlatform(engine::GameObjectRef p) override { platform = std::move(p); }
     void Deactivate() override { FinishEarthquake(); }
 

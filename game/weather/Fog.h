@@ -4,21 +4,18 @@
 // the fog's first frame is put back at the end. No sound; the ball and platform are not touched.
 #include <cstdint>
 
-#include "engine/core/Component.h"
 #include "engine/render/SceneComponents.h"
 #include "game/weather/Phenomenon.h"
 
 namespace game {
 
-class Fog : public engine::Component, public Phenomenon {
+class Fog : public QuietPhenomenon {
 public:
     static constexpr float FOG_TIME = 1.0f;
 
-    engine::GameObjectRef gamePanel;
     engine::Ref<engine::Camera> mainCamera;
     std::int32_t originalCullMask = 0;
     float time = 0.0f;
-    bool isActivated = false;
     bool isFoggy = false;
 
     // Default, TransparentFX, Ignore Raycast, Water, UI and Fog, each found by its name.
@@ -27,13 +24,6 @@ public:
     void Start() override;
     void Update() override;
 
-    void SetGamePanel(engine::GameObjectRef panel) override { gamePanel = std::move(panel); }
-    engine::GameObjectRef GetGamePanel() const override { return gamePanel; }
-    void SetPhenomenonText(engine::Ref<engine::Text>) override {}
-    engine::Ref<engine::Text> GetPhenomenonText() const override { return {}; }
-    void SetActivated() override { isActivated = true; }
-    void SetPhenomenonImage(std::shared_ptr<engine::Texture>) override {}
-    void SetPlatform(engine::GameObjectRef) override {}
     void Deactivate() override { FinishFog(); }
 
     void MakeFog();

@@ -10,8 +10,6 @@
 namespace game {
 using namespace engine;
 
-void Hurricane::SetPhenomenonImage(std::shared_ptr<Texture>) { weather::ImageNotSupported("Hurricane"); }
-
 void Hurricane::Start() {
     if (finished_) return;
     audio = gameObject()->GetComponent<AudioSource>();

@@ -3,15 +3,15 @@
 // strengths for TIME_LIMIT seconds, the wind label turns red and the storm plays from 11 s into
 // its clip, fading out over the last second. The rain and snow emitters it holds are driven
 // hard while it lasts and calmed again at the end.
-#include "engine/audio/AudioSource.h"
-#include "engine/core/Component.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/weather/Phenomenon.h"
 
 namespace game {
 
-class Hurricane : public engine::Component, public Phenomenon {
+class Hurricane : public LoudPhenomenon {
 public:
+    Hurricane() : LoudPhenomenon("Hurricane") {}
+
     static constexpr float TIME_LIMIT = 5.0f;
     static constexpr float SOUND_FADEOUT_TIME = 1.0f;
     static constexpr float SOUND_START = 11.0f;  // seconds into the clip
@@ -23,22 +23,12 @@ public:
     // Set by the template (scene configuration); absent ones are left alone.
     engine::Ref<engine::ParticleSystem> snow;
     engine::Ref<engine::ParticleSystem> rain;
-    engine::GameObjectRef gamePanel;
-    engine::Ref<engine::Text> phenomenonText;
     bool hasCountingStarted = false;
     float timeCounter = 0.0f;
-    bool isActivated = false;
-    engine::AudioSource* audio = nullptr;  // on the hurricane's own object
 
     void Start() override;
     void Update() override;
 
-    void SetGamePanel(engine::GameObjectRef panel) override { gamePanel = std::move(panel); }
-    engine::GameObjectRef GetGamePanel() const override { return gamePanel; }
-    void SetPhenomenonText(engine::Ref<engine::Text> text) override { phenomenonText = std::move(text); }
-    engine::Ref<engine::Text> GetPhenomenonText() const override { return phenomenonText; }
-    void SetActivated() override { isActivated = true; }
-    [[noreturn]] void SetPhenomenonImage(std::shared_ptr<engine::Texture>) override;
     void SetPlatform(engine::GameObjectRef) override {}
     void Deactivate() override { FinishHurricane(); }
 

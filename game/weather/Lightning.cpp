@@ -12,8 +12,6 @@ using namespace engine;
 
 void Lightning::Awake() { RegisterMessage("FinishLightning", [this] { FinishLightning(); }); }
 
-void Lightning::SetPhenomenonImage(std::shared_ptr<Texture>) { weather::ImageNotSupported("Lightning"); }
-
 void Lightning::Start() {
     if (finished_) return;
     time = 0.0f;

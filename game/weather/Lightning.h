@@ -5,38 +5,28 @@
 // ends it, whichever comes first.
 #include <vector>
 
-#include "engine/audio/AudioSource.h"
-#include "engine/core/Component.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/tween/Tween.h"
 #include "game/weather/Phenomenon.h"
 
 namespace game {
 
-class Lightning : public engine::Component, public Phenomenon {
+class Lightning : public LoudPhenomenon {
 public:
+    Lightning() : LoudPhenomenon("Lightning") {}
+
     static constexpr float LIGHTNING_TIME = 5.0f;
     static constexpr glm::vec3 SHAKE_AMOUNT{0.6f, 0.4f, 0.0f};
 
     engine::GameObjectRef platform;
-    engine::GameObjectRef gamePanel;
-    engine::Ref<engine::Text> phenomenonText;
     std::vector<engine::Ref<engine::ParticleSystem>> lightnings;
-    engine::AudioSource* audio = nullptr;  // on the lightning's own object
     float time = 0.0f;
     bool isLightning = false;
-    bool isActivated = false;
 
     void Awake() override;
     void Start() override;
     void Update() override;
 
-    void SetGamePanel(engine::GameObjectRef panel) override { gamePanel = std::move(panel); }
-    engine::GameObjectRef GetGamePanel() const override { return gamePanel; }
-    void SetPhenomenonText(engine::Ref<engine::Text> text) override { phenomenonText = std::move(text); }
-    engine::Ref<engine::Text> GetPhenomenonText() const override { return phenomenonText; }
-    void SetActivated() override { isActivated = true; }
-    [[noreturn]] void SetPhenomenonImage(std::shared_ptr<engine::Texture>) override;
     void SetPlatform(engine::GameObjectRef p) override { platform = std::move(p); }
     void Deactivate() override { FinishLightning(); }
 

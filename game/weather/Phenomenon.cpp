@@ -13,8 +13,12 @@ void SwitchOff(const engine::Ref<engine::Text>& label) {
     if (label) label->gameObject()->SetActive(false);
 }
 
-void ImageNotSupported(const std::string& kind) {
-    throw NotImplementedError(kind + " does not support SetPhenomenonImage");
+}  // namespace game::weather
+
+namespace game {
+
+void LoudPhenomenon::SetPhenomenonImage(std::shared_ptr<engine::Texture>) {
+    throw NotImplementedError(kind_ + " does not support SetPhenomenonImage");
 }
 
-}  // namespace game::weather
+}  // namespace game

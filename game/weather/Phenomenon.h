@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/render/Texture.h"
@@ -41,6 +43,46 @@ public:
     virtual void Deactivate() = 0;
 };
 
+// The shape rain, snow and fog share: they keep the in-game panel and ignore the label, the
+// picture and the platform.
+class QuietPhenomenon : public engine::Component, public Phenomenon {
+public:
+    engine::GameObjectRef gamePanel;
+    bool isActivated = false;
+
+    void SetGamePanel(engine::GameObjectRef panel) override { gamePanel = std::move(panel); }
+    engine::GameObjectRef GetGamePanel() const override { return gamePanel; }
+    void SetPhenomenonText(engine::Ref<engine::Text>) override {}
+    engine::Ref<engine::Text> GetPhenomenonText() const override { return {}; }
+    void SetActivated() override { isActivated = true; }
+    void SetPhenomenonImage(std::shared_ptr<engine::Texture>) override {}
+    void SetPlatform(engine::GameObjectRef) override {}
+};
+
+// The shape the earthquake, lightning and hurricane share: they wait for the in-game panel, keep
+// the phenomenon label, play a sound from their own object and take no picture.
+class LoudPhenomenon : public engine::Component, public Phenomenon {
+public:
+    engine::GameObjectRef gamePanel;
+    engine::Ref<engine::Text> phenomenonText;
+    engine::AudioSource* audio = nullptr;  // on the phenomenon's own object
+    bool isActivated = false;
+
+    void SetGamePanel(engine::GameObjectRef panel) override { gamePanel = std::move(panel); }
+    engine::GameObjectRef GetGamePanel() const override { return gamePanel; }
+    void SetPhenomenonText(engine::Ref<engine::Text> text) override { phenomenonText = std::move(text); }
+    engine::Ref<engine::Text> GetPhenomenonText() const override { return phenomenonText; }
+    void SetActivated() override { isActivated = true; }
+    // Throws NotImplementedError naming the kind.
+    [[noreturn]] void SetPhenomenonImage(std::shared_ptr<engine::Texture>) override;
+
+protected:
+    explicit LoudPhenomenon(std::string kind) : kind_(std::move(kind)) {}
+
+private:
+    std::string kind_;
+};
+
 namespace weather {
 
 // The stored sound switch (1 = on, the default when absent).
@@ -49,7 +91,6 @@ bool IsSoundOn();
 bool IsShown(const engine::GameObjectRef& panel);
 // Hides the phenomenon text label, if there is one.
 void SwitchOff(const engine::Ref<engine::Text>& label);
-[[noreturn]] void ImageNotSupported(const std::string& kind);
 
 }  // namespace weather
 }  // namespace game

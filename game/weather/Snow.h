@@ -2,42 +2,29 @@
 // Snow: switches on the scene's snow emitter (the object tagged "Snow") and makes the ball
 // snow-slippery for SNOW_TIME seconds, then stops the emitter (flakes in the air fall on) and
 // gives the ball its normal surface back. No sound.
-#include "engine/core/Component.h"
-#include "engine/render/ParticleSystem.h"
-#include "game/weather/Phenomenon.h"
+#include "game/core/BallController.h"
+#include "game/weather/Precipitation.h"
 
 namespace game {
 
-class Snow : public engine::Component, public Phenomenon {
+class Snow : public Precipitation {
 public:
     static constexpr float SNOW_TIME = 4.0f;
 
-    engine::GameObjectRef gamePanel;
-    engine::GameObjectRef ball;                // tagged "Ball"
     engine::Ref<engine::ParticleSystem> snow;  // on the object tagged "Snow"
-    float time = 0.0f;
-    bool isActivated = false;
     bool isSnowy = false;
 
-    void Start() override;
-    void Update() override;
+    Snow()
+        : Precipitation({.tag = "Snow", .duration = SNOW_TIME, .showEmitter = true,
+                         .prewarmEachFrame = false, .stopAtFinish = true, .makeSlippery = &BallController::MakeBallSnowSlippery}) {}
 
-    void SetGamePanel(engine::GameObjectRef panel) override { gamePanel = std::move(panel); }
-    engine::GameObjectRef GetGamePanel() const override { return gamePanel; }
-    void SetPhenomenonText(engine::Ref<engine::Text>) override {}
-    engine::Ref<engine::Text> GetPhenomenonText() const override { return {}; }
-    void SetActivated() override { isActivated = true; }
-    void SetPhenomenonImage(std::shared_ptr<engine::Texture>) override {}
-    void SetPlatform(engine::GameObjectRef) override {}
     void Deactivate() override { FinishSnow(); }
+    void MakeSnow() { Fall(); }
+    void FinishSnow() { Finish(); }
 
-    void MakeSnow();
-    void FinishSnow();
-
-private:
-    void FindSceneObjects();
-    bool found_ = false;
-    bool finished_ = false;
+protected:
+    engine::Ref<engine::ParticleSystem>& Emitter() override { return snow; }
+    bool& IsFalling() override { return isSnowy; }
 };
 
 }  // namespace game
