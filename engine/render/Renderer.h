@@ -8,6 +8,11 @@
 // back to front when the 3D pass ends (FlushScene, which also happens on the first overlay
 // call, on a camera change and at EndFrame). Queued meshes and textures must stay alive until
 // then. GL objects of textures and meshes are created on first use and cached in them.
+//
+// Its parts: Renderer.cpp (GL start and stop, the frame, camera, light, screenshots),
+// ScenePass.cpp (background, meshes, sprites, particles, the transparent queue),
+// OverlayPass.cpp (2D rectangles and text), GpuUpload.cpp (textures, meshes and the quad index
+// buffer on the GPU), ShaderProgram.cpp (compiling and linking) and Shaders.cpp (the GLSL).
 #include <cstdint>
 #include <memory>
 #include <span>

@@ -1,0 +1,209 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/RenderState.h"
+
+namespace engine {
+
+using gl::BlendAdditive;
+using gl::BlendAlpha;
+
+void Renderer::DrawBackground(const Texture* texture, glm::vec4 tint) {
+    if (!ready_) return;
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    if (tint.a < 1.0f || (texture && texture->Valid())) {
+        glEnable(GL_BLEND);
+        BlendAlpha();
+    } else {
+        glDisable(GL_BLEND);
+    }
+    glUseProgram(unlit_.id);
+    glm::mat4 m = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, 2.0f, 1.0f));
+    glUniformMatrix4fv(unlit_.uViewProj, 1, GL_FALSE, glm::value_ptr(m));
+    glUniform4f(unlit_.uUvRect, 0, 0, 1, 1);
+    glUniform2f(unlit_.uSize, 1, 1);
+    glUniform1f(unlit_.uRadius, 0);
+    glUniform4fv(unlit_.uColor, 1, glm::value_ptr(tint));
+    glBindTexture(GL_TEXTURE_2D, TextureId(texture));
+    if (BindMesh(quad_)) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quad_.indices.size()), GL_UNSIGNED_INT, nullptr);
+    glDepthMask(GL_TRUE);
+}
+
+float Renderer::ViewDepth(glm::vec3 p) const { return -(view_ * glm::vec4(p, 1.0f)).z; }
+
+void Renderer::DrawMeshNow(const MeshData& mesh, glm::vec4 color, const Texture* texture, float shininess,
+                           float specular, bool unlit, const glm::mat4& model) {
+    glUseProgram(lit_.id);
+    glUniformMatrix4fv(lit_.uModel, 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix4fv(lit_.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(model));
+    glUniformMatrix3fv(lit_.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+    glUniform4fv(lit_.uColor, 1, glm::value_ptr(color));
+    glUniform3fv(lit_.uLightDir, 1, glm::value_ptr(lightDir_));
+    glUniform3fv(lit_.uLightColor, 1, glm::value_ptr(lightColor_));
+    glUniform3fv(lit_.uAmbient, 1, glm::value_ptr(ambient_));
+    glUniform3fv(lit_.uCamPos, 1, glm::value_ptr(cameraPos_));
+    glUniform1f(lit_.uShininess, shininess);
+    glUniform1f(lit_.uSpecular, specular);
+    glUniform1f(lit_.uUnlit, unlit ? 1.0f : 0.0f);
+    glBindTexture(GL_TEXTURE_2D, TextureId(texture));
+    if (BindMesh(mesh)) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_INT, nullptr);
+}
+
+void Renderer::DrawMesh(const MeshData& mesh, const Material& material, const glm::mat4& model) {
+    if (!ready_) return;
+    if (material.transparent || material.color.a < 1.0f) {
+        Queued q;
+        q.kind = Queued::Kind::Mesh;
+        q.depth = ViewDepth(glm::vec3(model[3]));
+        q.mesh = &mesh;
+        q.model = model;
+        q.color = material.color;
+        q.texture = material.texture.get();
+        q.keepTexture = material.texture;
+        q.shininess = material.shininess;
+        q.specular = material.specular;
+        q.unlit = material.unlit;
+        queue_.push_back(std::move(q));
+        return;
+    }
+    inOverlay_ = false;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    DrawMeshNow(mesh, material.color, material.texture.get(), material.shininess, material.specular, material.unlit,
+                model);
+}
+
+void Renderer::DrawSprite(const Texture* texture, glm::vec4 color, const glm::mat4& model) {
+    if (!ready_) return;
+    Queued q;
+    q.kind = Queued::Kind::Sprite;
+    q.depth = ViewDepth(glm::vec3(model[3]));
+    q.model = model;
+    q.color = color;
+    q.texture = texture;
+    queue_.push_back(std::move(q));
+}
+
+void Renderer::DrawSpriteNow(const Texture* texture, glm::vec4 color, const glm::mat4& model) {
+    glUseProgram(unlit_.id);
+    glm::mat4 mvp = viewProj_ * model;
+    glUniformMatrix4fv(unlit_.uViewProj, 1, GL_FALSE, glm::value_ptr(mvp));
+    glUniform4f(unlit_.uUvRect, 0, 0, 1, 1);
+    glUniform2f(unlit_.uSize, 1, 1);
+    glUniform1f(unlit_.uRadius, 0);
+    glUniform4fv(unlit_.uColor, 1, glm::value_ptr(color));
+    glBindTexture(GL_TEXTURE_2D, TextureId(texture));
+    if (BindMesh(quad_)) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quad_.indices.size()), GL_UNSIGNED_INT, nullptr);
+}
+
+void Renderer::DrawParticles(const Texture* texture, std::span<const Particle> particles, bool billboard,
+                             float stretch, bool additive) {
+    if (!ready_ || particles.empty()) return;
+    const glm::vec3 camRight(view_[0][0], view_[1][0], view_[2][0]);
+    const glm::vec3 camUp(view_[0][1], view_[1][1], view_[2][1]);
+    Queued q;
+    q.kind = Queued::Kind::Particles;
+    q.texture = texture ? texture : dot_.get();
+    q.additive = additive;
+    q.first = particleVerts_.size() / 4;
+    q.count = particles.size();
+    glm::vec3 centre(0.0f);
+    for (const Particle& p : particles) {
+        glm::vec3 right = billboard ? camRight : glm::vec3(1, 0, 0);
+        glm::vec3 up = billboard ? camUp : glm::vec3(0, 1, 0);
+        float halfW = 0.5f * p.size, halfH = 0.5f * p.size;
+        float speed = glm::length(p.velocity);
+        if (stretch > 0.0f && speed > 1e-5f) {
+            // A streak: long side along the velocity, short side across it, facing the camera.
+            glm::vec3 axis = p.velocity / speed;
+            glm::vec3 toCam = cameraPos_ - p.position;
+            glm::vec3 side = glm::cross(axis, toCam);
+            float sl = glm::length(side);
+            if (sl > 1e-5f) {
+                right = side / sl;
+                up = axis;
+                halfH = 0.5f * (p.size + speed * stretch);
+            }
+        }
+        glm::vec3 r = right * halfW, u = up * halfH;
+        particleVerts_.push_back({p.position - r - u, {0, 1}, p.color});
+        particleVerts_.push_back({p.position + r - u, {1, 1}, p.color});
+        particleVerts_.push_back({p.position + r + u, {1, 0}, p.color});
+        particleVerts_.push_back({p.position - r + u, {0, 0}, p.color});
+        centre += p.position;
+    }
+    q.depth = ViewDepth(centre / static_cast<float>(particles.size()));
+    queue_.push_back(std::move(q));
+}
+
+void Renderer::DrawStream(const StreamVertex* verts, size_t quads, const Texture* texture, const glm::mat4& viewProj,
+                          bool sdf) {
+    if (quads == 0) return;
+    glUseProgram(stream_.id);
+    glUniformMatrix4fv(stream_.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform1f(stream_.uSdf, sdf ? 1.0f : 0.0f);
+    glBindTexture(GL_TEXTURE_2D, TextureId(texture));
+    EnsureQuadIndices(quads);
+    glBindVertexArray(streamVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * 4 * sizeof(StreamVertex)), verts, GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+}
+
+void Renderer::FlushScene() {
+    if (!ready_ || queue_.empty()) return;
+    // Far to near, in queue order among equals: sorted as indices into a list kept from frame to
+    // frame (std::stable_sort would take a temporary buffer from the heap every frame).
+    order_.resize(queue_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<std::uint32_t>(i);
+    auto depthOf = [this](std::uint32_t i) {  // a NaN depth (a degenerate matrix) is drawn last
+        return std::isnan(queue_[i].depth) ? -std::numeric_limits<float>::infinity() : queue_[i].depth;
+    };
+    std::sort(order_.begin(), order_.end(), [&depthOf](std::uint32_t a, std::uint32_t b) {
+        const float da = depthOf(a), db = depthOf(b);
+        return da != db ? da > db : a < b;
+    });
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    for (std::uint32_t index : order_) {
+        const Queued& q = queue_[index];
+        if (q.additive)
+            BlendAdditive();
+        else
+            BlendAlpha();
+        switch (q.kind) {
+            case Queued::Kind::Mesh:
+                glEnable(GL_CULL_FACE);
+                DrawMeshNow(*q.mesh, q.color, q.texture, q.shininess, q.specular, q.unlit, q.model);
+                break;
+            case Queued::Kind::Sprite:
+                glDisable(GL_CULL_FACE);
+                DrawSpriteNow(q.texture, q.color, q.model);
+                break;
+            case Queued::Kind::Particles:
+                glDisable(GL_CULL_FACE);
+                DrawStream(&particleVerts_[q.first * 4], q.count, q.texture, viewProj_, false);
+                break;
+        }
+    }
+    queue_.clear();
+    particleVerts_.clear();
+    glDepthMask(GL_TRUE);
+}
+
+}  // namespace engine

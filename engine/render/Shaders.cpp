@@ -1,0 +1,127 @@
+#include "engine/render/Shaders.h"
+
+namespace engine::shaders {
+
+const char* const kLitVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vec4 world = uModel * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = uNormalMat * aNormal;
+    vUv = aUv;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kLitFs = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCamPos;
+uniform float uShininess;
+uniform float uSpecular;
+uniform float uUnlit;
+out vec4 fragColor;
+void main() {
+    vec4 base = uColor * texture(uTex, vUv);
+    if (uUnlit > 0.5) {
+        fragColor = base;
+        return;
+    }
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 l = -uLightDir;
+    float diffuse = max(dot(n, l), 0.0);
+    vec3 color = base.rgb * (uAmbient + uLightColor * diffuse);
+    if (uShininess > 0.0 && diffuse > 0.0) {
+        vec3 v = normalize(uCamPos - vWorld);
+        vec3 h = normalize(l + v);
+        color += uLightColor * uSpecular * pow(max(dot(n, h), 0.0), uShininess);
+    }
+    fragColor = vec4(color, base.a);
+}
+)";
+
+const char* const kUnlitVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProj;
+uniform vec4 uUvRect;
+uniform vec2 uSize;
+out vec2 vUv;
+out vec2 vLocal;
+void main() {
+    vUv = mix(uUvRect.xy, uUvRect.zw, aUv);
+    vLocal = aPos.xy * uSize;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kUnlitFs = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec2 vLocal;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform vec2 uSize;
+uniform float uRadius;
+out vec4 fragColor;
+void main() {
+    vec4 c = uColor * texture(uTex, vUv);
+    if (uRadius > 0.0) {
+        vec2 q = abs(vLocal) - (0.5 * uSize - vec2(uRadius));
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uRadius;
+        c.a *= clamp(0.5 - d, 0.0, 1.0);
+    }
+    fragColor = c;
+}
+)";
+
+const char* const kStreamVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kStreamFs = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform float uSdf;
+out vec4 fragColor;
+void main() {
+    vec4 t = texture(uTex, vUv);
+    if (uSdf > 0.5) {
+        float w = clamp(fwidth(t.a) * 0.75, 0.002, 0.25);
+        float a = smoothstep(0.5 - w, 0.5 + w, t.a);
+        fragColor = vec4(vColor.rgb, vColor.a * a);
+    } else {
+        fragColor = vColor * t;
+    }
+}
+)";
+
+}  // namespace engine::shaders
