@@ -1,5 +1,10 @@
 #include "game/core/BallController.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
@@ -39,10 +44,28 @@ void BallController::SetUpMaterial(const std::string& materialName) {
 
 bool BallController::IsGameOver() const { return transform().position().y <= FALL_HEIGHT; }
 
-void BallController::PlaySoundWhenBounces() {
+void BallController::OnCollisionEnter(const Collision& c) {
+    // The speed along the contact normal; a ball rolling onto the next facet of a curved board
+    // hits nothing.
+    const float n = glm::length(c.normal);
+    const float speed = n > 1e-6f ? std::abs(glm::dot(c.relativeVelocity, c.normal)) / n : glm::length(c.relativeVelocity);
+    PlaySoundWhenBounces(speed);
+}
+
+float BallController::BounceVolume(float impactSpeed) {
+    if (!(impactSpeed >= BOUNCE_QUIET_SPEED)) return 0.0f;  // NaN too
+    return std::min(1.0f, impactSpeed / BOUNCE_LOUD_SPEED);
+}
+
+void BallController::PlaySoundWhenBounces(float impactSpeed) {
     auto* sound = soundController ? soundController->GetComponent<SoundController>() : nullptr;
     if (!sound || !sound->isSoundOn) return;
-    if (auto* src = gameObject()->GetComponent<AudioSource>()) src->Play();
+    const float volume = BounceVolume(impactSpeed);
+    if (volume <= 0.0f) return;
+    if (auto* src = gameObject()->GetComponent<AudioSource>()) {
+        src->SetVolume(volume);
+        src->Play();
+    }
 }
 
 void BallController::ApplyMaterial() {

@@ -15,6 +15,10 @@ namespace game {
 class BallController : public engine::Component {
 public:
     static constexpr float FALL_HEIGHT = -12.0f;
+    // The bounce sound follows how hard the ball hits (its speed into the surface, m/s): silent
+    // below the first, louder up to full volume at the second (about the menu ball's first drop).
+    static constexpr float BOUNCE_QUIET_SPEED = 0.6f;
+    static constexpr float BOUNCE_LOUD_SPEED = 8.0f;
 
     glm::vec3 startingPosition{0.0f, 2.5f, 0.0f};  // where play starts and resumes
     engine::GameObjectRef menuAndGameController;  // carries MenuGameController
@@ -23,13 +27,15 @@ public:
 
     void Start() override;
     void Update() override;
-    void OnCollisionEnter(const engine::Collision&) override { PlaySoundWhenBounces(); }
+    void OnCollisionEnter(const engine::Collision& c) override;
 
     void ResetBallPosition();
     std::string GetBallMaterial();
     void SetUpMaterial(const std::string& materialName);
     bool IsGameOver() const;
-    void PlaySoundWhenBounces();
+    // Plays the bounce for a hit at `impactSpeed`, at a volume that follows it.
+    void PlaySoundWhenBounces(float impactSpeed = BOUNCE_LOUD_SPEED);
+    static float BounceVolume(float impactSpeed);
     void MakeBallBouncable();
     void StopBounciness();
     void MakeBallRainSlippery();

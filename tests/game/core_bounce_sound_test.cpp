@@ -8,6 +8,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
+#include "game/core/BallController.h"
 #include "game/core/GameConstants.h"
 
 using namespace engine;
@@ -42,6 +43,28 @@ protected:
 TEST_F(BounceSoundTest, BounceIsHeardWithSoundOn) {
     Load();
     EXPECT_GT(LoudestBlock(), 0.01f);
+}
+
+TEST_F(BounceSoundTest, TheBounceIsAsLoudAsTheHitIsHardAndATinyOneIsSilent) {
+    const std::pair<float, float> cases[] = {
+        {0.0f, 0.0f}, {0.3f, 0.0f}, {game::BallController::BOUNCE_QUIET_SPEED, 0.075f}, {4.0f, 0.5f},
+        {8.0f, 1.0f},  {30.0f, 1.0f}, {std::nanf(""), 0.0f}};
+    for (const auto& [speed, volume] : cases)
+        EXPECT_NEAR(game::BallController::BounceVolume(speed), volume, 1e-3f) << speed;
+    // The menu ball's first drop is loud, its rebound's landing softer.
+    Load();
+    auto* source = scene->Find("Ball")->GetComponent<AudioSource>();
+    std::vector<float> volumes;
+    bool was = false;
+    for (int i = 0; i < 180; ++i) {
+        Frames(1);
+        AudioDevice::RenderLoopback(735);
+        if (source->isPlaying() && !was) volumes.push_back(source->volume());
+        was = source->isPlaying();
+    }
+    ASSERT_GE(volumes.size(), 2u);
+    EXPECT_GT(volumes[0], 0.9f);
+    EXPECT_LT(volumes[1], 0.6f * volumes[0]);
 }
 
 TEST_F(BounceSoundTest, BounceIsSilentWithSoundOff) {
