@@ -10,6 +10,7 @@
 #include "engine/ui/EventSystem.h"
 #include "game/core/BallController.h"
 #include "game/core/GameConstants.h"
+#include "game/core/HintController.h"
 #include "game/core/MenuGameController.h"
 #include "game/core/PlatformController.h"
 #include "game/core/ScoresController.h"
@@ -251,6 +252,9 @@ void AddGamePanel(GameSceneContext& ctx, PanelLabels& labels) {
     ctx.windImage->preserveAspect = true;
     ctx.windImage->color.a = 0.0f;  // shown once the wind has a picture
     ctx.windSizeText = MakeLabel(s, "WindSizeText", panel, {0.0f, 0.0f}, {70, 104}, {140, 30}, "", 24);
+    // How to play, under the board, in the first game only.
+    Text* hint = MakeLabel(s, "HintText", panel, {0.5f, 1.0f}, {0, -250}, {500, 40}, "", 28, true, kSoftWhite);
+    panel->AddComponent<HintController>()->hint = hint;
     panel->SetActive(false);
 }
 

@@ -2,6 +2,7 @@
 #include "GameSceneFixture.h"
 
 #include "game/core/GameConstants.h"
+#include "game/core/HintController.h"
 #include "game/core/ScoringSystem.h"
 #include "game/screens/ContinueGameController.h"
 #include "game/screens/SceneTransition.h"
@@ -101,6 +102,30 @@ TEST_F(ScreensFlowTest, TheGameOverScreenShowsTheStoredScoresAndCountsTheGame) {
         EXPECT_EQ(Active("NewBestBadge"), c.newBest);
         EXPECT_EQ(PlayerPrefs::GetInt(GameConstants::NEW_GAME_PLAYED_COUNT), 5);
     }
+}
+
+TEST_F(ScreensFlowTest, TheFirstGameShowsHowToPlayAndTheNextOneDoesNot) {
+    PlayAndFall(40);
+    Tap("ContinueButton");
+    Frames(1);
+    ASSERT_TRUE(Active("GamePanel"));
+    EXPECT_EQ(Label("HintText"), HintController::KEYS_HINT);  // the whole first game, continue too
+    Input::SetGyroscopePresent(true);
+    Frames(1);
+    EXPECT_EQ(Label("HintText"), HintController::GYROSCOPE_HINT);
+    Input::SetGyroscopePresent(false);
+    FallWith(40);
+    Tap("FinishButton");
+    Frames(30);
+    ASSERT_EQ(SceneName(), "GameOver");
+    Frames(40);
+    Tap("ReplayButton");
+    Frames(30);
+    ASSERT_EQ(SceneName(), "Game");
+    Frames(2);
+    Tap("TapToPlayButton");
+    ASSERT_TRUE(Active("GamePanel"));
+    EXPECT_FALSE(Active("HintText"));
 }
 
 TEST_F(ScreensFlowTest, AnEmptyStoreShowsZerosAndReplayReturnsToAFreshMenu) {
