@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
     hooks.firstScene = "Game";
     // --autopilot: a built-in player's hands on the gyroscope, from the first frame on.
     // --demo DIR: the same player plays whole games, and a report of them goes into DIR.
-    std::unique_ptr<game::Autopilot> autopilot;
-    std::unique_ptr<game::DemoReport> report;
-    long long frames = 0;
+    // Static: in the browser RunApp returns before the frames run, which still use these.
+    static std::unique_ptr<game::Autopilot> autopilot;
+    static std::unique_ptr<game::DemoReport> report;
+    static long long frames = 0;
     hooks.setUp = [&](const engine::Options& opt) {
         engine::GameServices::SetPlatform(std::make_shared<engine::LocalGameServices>(
             engine::LocalGameServicesOptions::ForMode(opt.gameServices)));

@@ -72,7 +72,9 @@ void AudioVoice::Play() {
     startTime_ = 0.0f;
     devicePaused_ = false;
     if (!clip_ || !EnsureSource()) return;
-    alSourceStop(source_);
+    // Rewound rather than stopped: from the initial state every OpenAL takes the offset for the
+    // next play, while a seek on a stopped source fails in the browser's.
+    alSourceRewind(source_);
     alSourcef(source_, AL_SEC_OFFSET, start);
     alSourcePlay(source_);
     // The app is in the background and voices are held one by one: this one waits as well.

@@ -1,0 +1,201 @@
+// The browser side of the frame loop: the page's animation frames run one frame each; keys,
+// mouse and touch come from the page's events, queued and fed to the input layer at the start
+// of the next frame as SDL's queue is on desktop. The store's folder is IndexedDB (mounted and
+// loaded by WebLibrary.js before main runs) and is written back after frames that committed.
+//
+// Entry points for the page (WebLibrary.js and page scripts call them):
+//   tilt_web_gyro(x, y, z)      gyroscope rotation rate in rad/s about the device's axes; the
+//                               first call makes a gyroscope present
+//   tilt_web_visibility(hidden) the page was hidden (1) or shown again (0)
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/input/Input.h"
+#include "engine/platform/App.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Window.h"
+#include "engine/prefs/PlayerPrefs.h"
+
+extern "C" {
+// WebLibrary.js
+void tilt_store_changed();
+void tilt_store_sync_now();
+void tilt_screenshot_saved(const char* path);
+void tilt_exit(int status);
+void tilt_fit_canvas();
+// Below, for the page.
+void tilt_web_gyro(float x, float y, float z);
+void tilt_web_visibility(int hidden);
+}
+
+namespace engine::platform {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+struct WebEvent {
+    enum class Type { Key, Pointer, Move, Gyro } type;
+    KeyCode key = KeyCode::Count;
+    bool down = false;
+    float x = 0, y = 0, z = 0;  // CSS pixels of the canvas for the pointer, rad/s for the gyro
+};
+std::vector<WebEvent> gEvents;
+bool gFingerDown = false;
+long gPrimaryFinger = 0;
+
+bool KeyFor(const char* key, KeyCode& k) {
+    struct Name { const char* name; KeyCode code; };
+    static const Name names[] = {
+        {"ArrowLeft", KeyCode::LeftArrow}, {"ArrowRight", KeyCode::RightArrow}, {"ArrowUp", KeyCode::UpArrow},
+        {"ArrowDown", KeyCode::DownArrow}, {"Escape", KeyCode::Escape},         {" ", KeyCode::Space},
+        {"Enter", KeyCode::Return},        {"Tab", KeyCode::Tab},
+    };
+    for (const Name& n : names) {
+        if (std::strcmp(key, n.name) == 0) {
+            k = n.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
+    KeyCode k;
+    if (!KeyFor(e->key, k)) return EM_FALSE;
+    if (!e->repeat) gEvents.push_back({WebEvent::Type::Key, k, type == EMSCRIPTEN_EVENT_KEYDOWN});
+    return EM_TRUE;  // the page must not scroll or move focus with the game's keys
+}
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
+    const float x = static_cast<float>(e->targetX), y = static_cast<float>(e->targetY);
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        gEvents.push_back({WebEvent::Type::Move, KeyCode::Count, false, x, y});
+    } else if (e->button == 0) {
+        gEvents.push_back({WebEvent::Type::Pointer, KeyCode::Count, type == EMSCRIPTEN_EVENT_MOUSEDOWN, x, y});
+    }
+    return EM_TRUE;
+}
+
+// The first finger down is the pointer until it lifts, as on desktop.
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        const float x = static_cast<float>(t.targetX), y = static_cast<float>(t.targetY);
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            if (gFingerDown) continue;
+            gFingerDown = true;
+            gPrimaryFinger = t.identifier;
+            gEvents.push_back({WebEvent::Type::Pointer, KeyCode::Count, true, x, y});
+        } else if (gFingerDown && t.identifier == gPrimaryFinger) {
+            const bool moved = type == EMSCRIPTEN_EVENT_TOUCHMOVE;
+            if (!moved) gFingerDown = false;
+            gEvents.push_back({moved ? WebEvent::Type::Move : WebEvent::Type::Pointer, KeyCode::Count, false, x, y});
+        }
+    }
+    return EM_TRUE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    tilt_web_visibility(e->hidden);
+    return EM_FALSE;
+}
+
+void Feed(const WebEvent& e, glm::vec2 scale) {
+    const glm::vec2 pixels{e.x * scale.x, e.y * scale.y};
+    switch (e.type) {
+        case WebEvent::Type::Key: Input::SetKey(e.key, e.down); break;
+        case WebEvent::Type::Pointer: Input::SetPointer(e.down, pixels); break;
+        case WebEvent::Type::Move: Input::MovePointer(pixels); break;
+        case WebEvent::Type::Gyro:
+            Input::SetGyroscopePresent(true);
+            Input::SetGyroRate({e.x, e.y, e.z});
+            break;
+    }
+}
+
+}  // namespace
+
+void Init() {}
+
+std::string AssetRoot() { return "/assets"; }
+
+std::string DefaultDataDir() { return "/data"; }
+
+void Open(Window*) {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKey);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, OnMouse);
+    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_FALSE, OnMouse);
+    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_FALSE, OnMouse);
+    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_FALSE, OnTouch);
+    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_FALSE, OnTouch);
+    emscripten_set_touchend_callback(kCanvas, nullptr, EM_FALSE, OnTouch);
+    emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_FALSE, OnTouch);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+}
+
+void PollEvents(Window* window, bool&) {
+    tilt_fit_canvas();
+    glm::ivec2 ds = window->DrawableSize(), css = window->Size();
+    Screen::width = ds.x;
+    Screen::height = ds.y;
+    const glm::vec2 scale{css.x > 0 ? static_cast<float>(ds.x) / css.x : 1.0f,
+                          css.y > 0 ? static_cast<float>(ds.y) / css.y : 1.0f};
+    std::vector<WebEvent> events;
+    events.swap(gEvents);
+    for (const WebEvent& e : events) Feed(e, scale);
+}
+
+void ScreenshotSaved(const std::string& file) { tilt_screenshot_saved(file.c_str()); }
+
+// A page has no screen-saver switch (a wake lock is the page's business).
+void SetScreenSaver(bool) {}
+
+void Close() {
+    emscripten_html5_remove_all_event_listeners();
+    gEvents.clear();
+}
+
+}  // namespace engine::platform
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void tilt_web_gyro(float x, float y, float z) {
+    engine::platform::gEvents.push_back({engine::platform::WebEvent::Type::Gyro, engine::KeyCode::Count, false, x, y, z});
+}
+
+EMSCRIPTEN_KEEPALIVE void tilt_web_visibility(int hidden) {
+    engine::AppSetFocus(hidden == 0);
+    if (hidden) tilt_store_sync_now();
+}
+
+}  // extern "C"
+namespace engine {
+namespace {
+
+void WebFrame() {
+    if (AppFrame()) return;
+    emscripten_cancel_main_loop();
+    tilt_exit(StopApp());  // writes the store back, then prints "[exit] STATUS"
+}
+
+}  // namespace
+
+int RunApp(int argc, char** argv, const AppHooks& hooks) {
+    PlayerPrefs::SetCommitListener([] { tilt_store_changed(); });
+    if (auto status = StartApp(argc, argv, hooks)) {
+        tilt_exit(*status);
+        return *status;
+    }
+    // The browser's animation frames pace the loop; main does not return past this point.
+    emscripten_set_main_loop(WebFrame, 0, true);
+    return 0;
+}
+
+}  // namespace engine

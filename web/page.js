@@ -1,0 +1,163 @@
+// Starts the game in the page: checks for WebGL 2, downloads the game's files (with a retry on
+// failure), turns the query string into the game's command line, and shows why when the game
+// cannot start. The game's own glue is WebLibrary.js, linked into tiltball.js.
+//
+// Query string: every NAME=VALUE is the flag --NAME VALUE (a repeated name repeats the flag);
+// the switches (autopilot, dump-prefs, headless, no-render, help, version) take 1 or 0;
+// script=URL loads an input script from a URL relative to the page.
+'use strict';
+(function () {
+  var SWITCHES = ['autopilot', 'dump-prefs', 'headless', 'no-render', 'help', 'version'];
+  var FILES = ['tiltball.wasm', 'tiltball.data'];
+  var SCRIPT_PATH = '/input/script.txt';
+
+  var canvas = document.getElementById('canvas');
+  var box = document.getElementById('message');
+  var bar = document.querySelector('#progress div');
+  var stderrTail = [];
+
+  function show(title, text, detail, retry) {
+    box.hidden = false;
+    document.getElementById('message-title').textContent = title;
+    document.getElementById('message-text').textContent = text;
+    document.getElementById('message-detail').textContent = detail || '';
+    document.getElementById('progress').hidden = !!(retry || detail);
+    var button = document.getElementById('message-button');
+    button.hidden = !retry;
+    button.onclick = retry ? function () { button.hidden = true; retry(); } : null;
+  }
+
+  function hasWebGL2() {
+    try {
+      return !!(window.WebGL2RenderingContext && document.createElement('canvas').getContext('webgl2'));
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // The command line from the query string; `script` stays a URL for now.
+  function commandLine(query) {
+    var args = [], scriptUrl = null;
+    query.forEach(function (value, name) {
+      if (name === 'script') { scriptUrl = value; return; }
+      if (SWITCHES.indexOf(name) >= 0) {
+        if (value === '' || value === '1' || value === 'true') args.push('--' + name);
+        else if (value !== '0' && value !== 'false') args.push('--' + name + '=' + value);  // the game says why
+        return;
+      }
+      args.push('--' + name, value);
+    });
+    if (scriptUrl !== null) args.push('--input-script', SCRIPT_PATH);
+    return { args: args, scriptUrl: scriptUrl };
+  }
+
+  function download(url, onProgress) {
+    return fetch(url, { credentials: 'same-origin' }).then(function (response) {
+      if (!response.ok) throw new Error(url + ': HTTP ' + response.status + ' ' + response.statusText);
+      var total = Number(response.headers.get('Content-Length')) || 0;
+      if (!response.body || !total) return response.arrayBuffer();
+      var reader = response.body.getReader(), parts = [], got = 0;
+      function pump() {
+        return reader.read().then(function (step) {
+          if (step.done) {
+            var all = new Uint8Array(got), at = 0;
+            parts.forEach(function (p) { all.set(p, at); at += p.length; });
+            return all.buffer;
+          }
+          parts.push(step.value);
+          got += step.value.length;
+          onProgress(got, total);
+          return pump();
+        });
+      }
+      return pump();
+    }, function (e) {
+      throw new Error(url + ': ' + (e.message || e));
+    });
+  }
+
+  var loaded = {}, scriptText = null;
+
+  function fetchAll(cmd) {
+    var sizes = {};
+    function progress(name) {
+      return function (got, total) {
+        sizes[name] = [got, total];
+        var g = 0, t = 0;
+        Object.keys(sizes).forEach(function (k) { g += sizes[k][0]; t += sizes[k][1]; });
+        bar.style.width = (t ? Math.round(100 * g / t) : 0) + '%';
+      };
+    }
+    show('Tiltball', 'Loading…');
+    var jobs = FILES.filter(function (f) { return !loaded[f]; }).map(function (f) {
+      return download(f, progress(f)).then(function (data) { loaded[f] = data; });
+    });
+    if (cmd.scriptUrl !== null && scriptText === null) {
+      jobs.push(fetch(cmd.scriptUrl).then(function (r) {
+        if (!r.ok) throw new Error('input script ' + cmd.scriptUrl + ': HTTP ' + r.status);
+        return r.text();
+      }).then(function (text) { scriptText = text; }));
+    }
+    return Promise.all(jobs);
+  }
+
+  function startGame(cmd) {
+    window.Module = {
+      canvas: canvas,
+      arguments: cmd.args,
+      fixedCanvasSize: false,
+      wasmBinary: loaded['tiltball.wasm'],
+      getPreloadedPackage: function (name) { return loaded[name.replace(/^.*\//, '')] || null; },
+      print: function (text) { console.log(text); },
+      printErr: function (text) {
+        console.log(text);
+        stderrTail.push(text);
+        if (stderrTail.length > 20) stderrTail.shift();
+      },
+      preRun: [function () {
+        if (scriptText !== null) {
+          Module.FS.mkdirTree('/input');
+          Module.FS.writeFile(SCRIPT_PATH, scriptText);
+        }
+      }],
+      onRuntimeInitialized: function () { box.hidden = true; canvas.focus(); },
+      onGameExit: function (status) {
+        if (status !== 0) show('Tiltball could not start', 'The game stopped with status ' + status + '.', stderrTail.join('\n'));
+      },
+      onAbort: function (what) {
+        show('Tiltball stopped', 'Something went wrong inside the game.', String(what) + '\n' + stderrTail.join('\n'));
+      },
+    };
+    var size = /^(\d+)x(\d+)$/.exec(new URLSearchParams(location.search).get('size') || '');
+    if (size) {
+      // A fixed size (tests): the drawing buffer keeps it, the page scales it to fit.
+      Module.fixedCanvasSize = true;
+      canvas.width = Number(size[1]);
+      canvas.height = Number(size[2]);
+      canvas.style.height = 'min(100vh, calc(100vw * ' + size[2] + ' / ' + size[1] + '))';
+      canvas.style.width = 'auto';
+      canvas.style.aspectRatio = size[1] + ' / ' + size[2];
+    }
+    var tag = document.createElement('script');
+    tag.src = 'tiltball.js';
+    tag.onerror = function () {
+      tag.remove();
+      show('Tiltball could not be loaded', 'The game\'s script did not download.', 'tiltball.js', function () { startGame(cmd); });
+    };
+    document.body.appendChild(tag);
+  }
+
+  function run() {
+    if (!hasWebGL2()) {
+      show('Tiltball needs WebGL 2', 'This browser cannot draw the game: it has no WebGL 2. ' +
+           'Try a current Chrome, Firefox, Safari or Edge, and check that hardware acceleration is on.');
+      return;
+    }
+    var cmd = commandLine(new URLSearchParams(location.search));
+    fetchAll(cmd).then(function () { startGame(cmd); }, function (e) {
+      show('Tiltball could not be loaded', 'A download failed. Check the connection and try again.', e.message, run);
+    });
+  }
+
+  run();
+})();
