@@ -546,8 +546,17 @@ struct PhysicsSystem::Impl {
         }
     }
 
+    // Bullet's default pools hold 4096 contact manifolds and collision algorithms (3.6 MB); a
+    // board, a ball and a few power-ups need a handful, and a full pool falls back to the heap.
+    static btDefaultCollisionConstructionInfo SmallPools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 128;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+        return info;
+    }
+
     Scene& scene;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{SmallPools()};
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

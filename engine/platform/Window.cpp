@@ -252,11 +252,13 @@ bool Window::SetIcon(int width, int height, const std::uint8_t* rgba) {
 }
 
 bool Window::SetIcon(const Texture& image) {
-    if (image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4) {
+    if (!image.Decode()) {
         Debug::Log("Window: app icon '" + image.name + "' has no pixels, keeping the default icon");
         return false;
     }
-    return SetIcon(image.width, image.height, image.pixels.data());
+    const bool set = SetIcon(image.width, image.height, image.pixels.data());
+    image.DropPixels();  // SDL keeps its own copy
+    return set;
 }
 
 bool Window::MakeCurrent() {

@@ -42,6 +42,7 @@ unsigned Renderer::TextureId(const Texture* t) {
         t->uploadedVersion = 0;
     }
     if (t->glId && t->uploadedVersion == t->version) return t->glId;
+    if (!t->Decode()) return whiteTex_;  // logged by the texture
     if (!t->glId) glGenTextures(1, &t->glId);
     t->gpuGeneration = generation_;
     glBindTexture(GL_TEXTURE_2D, t->glId);
@@ -57,6 +58,7 @@ unsigned Renderer::TextureId(const Texture* t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     t->uploadedVersion = t->version;
+    t->DropPixels();  // on the GPU now; the file can give them again
     return t->glId;
 }
 

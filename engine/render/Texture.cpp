@@ -27,9 +27,11 @@ Texture::Texture(const Texture& other)
       width(other.width),
       height(other.height),
       pixels(other.pixels),
+      source(other.source),
       filter(other.filter),
       wrap(other.wrap),
-      mipmaps(other.mipmaps) {}
+      mipmaps(other.mipmaps),
+      decodeFailed(other.decodeFailed) {}
 
 Texture& Texture::operator=(const Texture& other) {
     if (this == &other) return *this;
@@ -38,9 +40,11 @@ Texture& Texture::operator=(const Texture& other) {
     width = other.width;
     height = other.height;
     pixels = other.pixels;
+    source = other.source;
     filter = other.filter;
     wrap = other.wrap;
     mipmaps = other.mipmaps;
+    decodeFailed = other.decodeFailed;
     glId = 0;
     gpuGeneration = 0;
     uploadedVersion = 0;
@@ -53,13 +57,15 @@ Texture::Texture(Texture&& other) noexcept
       width(other.width),
       height(other.height),
       pixels(std::move(other.pixels)),
+      source(std::move(other.source)),
       filter(other.filter),
       wrap(other.wrap),
       mipmaps(other.mipmaps),
       glId(other.glId),
       uploadedVersion(other.uploadedVersion),
       version(other.version),
-      gpuGeneration(other.gpuGeneration) {
+      gpuGeneration(other.gpuGeneration),
+      decodeFailed(other.decodeFailed) {
     other.glId = 0;
     other.gpuGeneration = 0;
 }
@@ -71,9 +77,11 @@ Texture& Texture::operator=(Texture&& other) noexcept {
     width = other.width;
     height = other.height;
     pixels = std::move(other.pixels);
+    source = std::move(other.source);
     filter = other.filter;
     wrap = other.wrap;
     mipmaps = other.mipmaps;
+    decodeFailed = other.decodeFailed;
     glId = other.glId;
     uploadedVersion = other.uploadedVersion;
     version = other.version;
@@ -87,19 +95,40 @@ Texture::~Texture() { gpu::QueueDelete(gpu::Kind::Texture, glId, gpuGeneration);
 
 std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
     int w = 0, h = 0, channels = 0;
-    stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
-    if (!data) {
+    if (!stbi_info(path.c_str(), &w, &h, &channels) || w <= 0 || h <= 0) {
         const char* why = stbi_failure_reason();
         Debug::Log("Texture: cannot load '" + path + "' (" + (why ? why : "unknown error") + ")");
         return nullptr;
     }
     auto tex = std::make_shared<Texture>();
     tex->name = path;
+    tex->source = path;
     tex->width = w;
     tex->height = h;
-    tex->pixels.assign(data, data + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(data);
     return tex;
+}
+
+bool Texture::Decode() const {
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    if (width > 0 && height > 0 && pixels.size() == bytes) return true;
+    if (source.empty() || decodeFailed) return false;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* data = stbi_load(source.c_str(), &w, &h, &channels, 4);
+    if (!data || w != width || h != height) {
+        const char* why = data ? "its size changed" : stbi_failure_reason();
+        Debug::Log("Texture: cannot load '" + source + "' (" + (why ? why : "unknown error") + ")");
+        stbi_image_free(data);
+        decodeFailed = true;
+        return false;
+    }
+    pixels.assign(data, data + bytes);
+    stbi_image_free(data);
+    return true;
+}
+
+void Texture::DropPixels() const {
+    if (source.empty()) return;
+    std::vector<std::uint8_t>().swap(pixels);
 }
 
 std::shared_ptr<Texture> Texture::FromPixels(int w, int h, std::vector<std::uint8_t> rgba) {
@@ -141,7 +170,7 @@ std::shared_ptr<Texture> Texture::Gradient2x2(glm::vec4 bottomLeft, glm::vec4 bo
 }
 
 glm::vec4 Texture::Texel(int x, int y) const {
-    if (!Valid() || x < 0 || y < 0 || x >= width || y >= height) return glm::vec4(0.0f);
+    if (!Decode() || x < 0 || y < 0 || x >= width || y >= height) return glm::vec4(0.0f);
     const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
     return glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f;
 }

@@ -1,5 +1,8 @@
 #pragma once
-// A picture: RGBA8 pixels on the CPU, uploaded to the GPU by the renderer on first use.
+// A picture: RGBA8 pixels on the CPU, uploaded to the GPU by the renderer on first use. A
+// picture from a file is decoded only when first needed (its size is read from the file's
+// header at once), and the renderer frees its pixels once they are on the GPU: the file can
+// give them again if the GPU copy is ever lost.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,13 +28,23 @@ public:
     std::string name;
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;  // RGBA8, row 0 at the top
+    // RGBA8, row 0 at the top. Empty for a file's picture until Decode() (and again after
+    // DropPixels()); mutable because decoding is a cache of what the file holds.
+    mutable std::vector<std::uint8_t> pixels;
+    std::string source;  // the file the pixels come from; empty for pictures made in memory
     TextureFilter filter = TextureFilter::Bilinear;
     TextureWrap wrap = TextureWrap::Clamp;
     bool mipmaps = true;
 
-    // Loads a PNG (or any format stb_image reads). Returns null (and logs why) when the file is missing or unreadable.
+    // A PNG (or any format stb_image reads), decoded when first needed. Returns null (and logs
+    // why) when the file is missing or its header unreadable.
     static std::shared_ptr<Texture> FromFile(const std::string& path);
+    // Makes sure the pixels are in memory, decoding the file if need be (a file that fails to
+    // decode is logged once). True when the picture has its pixels.
+    bool Decode() const;
+    // Frees the CPU copy of a file's picture (it can be decoded again); pictures made in
+    // memory keep theirs.
+    void DropPixels() const;
     // Null (and a log line) when the pixel count does not match w x h.
     static std::shared_ptr<Texture> FromPixels(int w, int h, std::vector<std::uint8_t> rgba);
     // One colour, w x h texels.
@@ -44,13 +57,20 @@ public:
 
     // The texel at (x, y), row 0 at the top, as 0..1 colour (for tests and tools).
     glm::vec4 Texel(int x, int y) const;
-    bool Valid() const { return width > 0 && height > 0 && pixels.size() == static_cast<size_t>(width) * height * 4; }
+    // Has, or can decode, its pixels.
+    bool Valid() const {
+        return width > 0 && height > 0 &&
+               (pixels.size() == static_cast<size_t>(width) * height * 4 || (!source.empty() && !decodeFailed));
+    }
 
     // Renderer-owned GPU state.
     mutable unsigned glId = 0;
     mutable unsigned uploadedVersion = 0;
     unsigned version = 1;
     mutable unsigned gpuGeneration = 0;  // which GL context generation glId belongs to
+
+private:
+    mutable bool decodeFailed = false;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // Textures as the player sees them: the level gradient behind the scene, filters and wrap
 // modes, pictures loaded from files, and pictures changed during play.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <stb_image_write.h>
 
@@ -108,7 +110,51 @@ TEST_F(TextureTest, PngFileLoadsWithTopRowFirst) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width, 2);
     EXPECT_EQ(t->height, 2);
+    EXPECT_TRUE(t->pixels.empty());  // decoded when first needed
+    ASSERT_TRUE(t->Decode());
     EXPECT_TRUE(std::equal(std::begin(px), std::end(px), t->pixels.begin()));
+}
+
+TEST_F(TextureTest, AFilesPictureIsDecodedWhenDrawnAndFreedOnceOnTheGpu) {
+    const std::string dir = TILT_BINARY_DIR "/render-shots";
+    std::filesystem::create_directories(dir);
+    std::vector<std::uint8_t> blue(8 * 8 * 4);
+    for (size_t i = 0; i < blue.size(); i += 4) {
+        blue[i + 2] = 255;
+        blue[i + 3] = 255;
+    }
+    ASSERT_TRUE(stbi_write_png((dir + "/blue.png").c_str(), 8, 8, 4, blue.data(), 32));
+    auto t = Texture::FromFile(dir + "/blue.png");
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->pixels.empty());
+    Begin(kBlack);
+    R().DrawBackground(t.get(), {1, 1, 1, 1});
+    EXPECT_TRUE(ColorNear(End().At(5, 5), {0, 0, 1, 1}));
+    EXPECT_TRUE(t->pixels.empty());  // uploaded, then the CPU copy let go
+    EXPECT_EQ(t->Texel(3, 3), glm::vec4(0, 0, 1, 1));  // and still there to read from the file
+
+    // A picture made in memory keeps its pixels: nothing could give them back.
+    auto solid = Texture::Solid({0, 1, 0, 1}, 4, 4);
+    Begin(kBlack);
+    R().DrawBackground(solid.get(), {1, 1, 1, 1});
+    End();
+    EXPECT_EQ(solid->pixels.size(), 4u * 4u * 4u);
+
+    // A file whose header reads but whose data is cut short draws white, said once.
+    const std::string png = [&] {
+        std::ifstream in(dir + "/blue.png", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    std::ofstream(dir + "/cut.png", std::ios::binary) << png.substr(0, 40);
+    LogCapture log;
+    auto cut = Texture::FromFile(dir + "/cut.png");
+    ASSERT_NE(cut, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        Begin(kBlack);
+        R().DrawBackground(cut.get(), {1, 1, 1, 1});
+        EXPECT_TRUE(ColorNear(End().At(5, 5), {1, 1, 1, 1}));
+    }
+    EXPECT_EQ(log.StartingWith("Texture: cannot load '" + dir + "/cut.png'").size(), 1u);
 }
 
 TEST_F(TextureTest, MissingOrBrokenPicturesLogAndDrawWhite) {
