@@ -88,7 +88,10 @@ bool AudioDevice::OpenWith(bool loopback, int sampleRate) {
             Debug::Log("Audio: no output device, the game plays without sound");
             return false;
         }
+        // The game's mix stays below full scale by its fixed volumes; OpenAL Soft's output
+        // limiter catches whatever chance still adds up past it, instead of a hard clip.
         attrs = {0};
+        if (alcIsExtensionPresent(device, "ALC_SOFT_output_limiter")) attrs = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
     }
     ALCcontext* context = alcCreateContext(device, attrs.data());
     if (!context || !alcMakeContextCurrent(context)) {

@@ -267,7 +267,8 @@ void ParticleSystem::Emit(int count, float frameDt) {
         p.position = glm::vec3(world * glm::vec4(local, 1.0f));
         p.size = std::max(0.0f, startSize + Jitter(rng_, startSizeJitter));
         p.color = startColor;
-        s.alpha = startColor.a;
+        if (!startColors.empty()) p.color *= startColors[static_cast<std::size_t>(rng_.Range(0, static_cast<int>(startColors.size())))];
+        s.alpha = p.color.a;
         s.velocity = startVelocity + glm::vec3(Jitter(rng_, startVelocityJitter.x), Jitter(rng_, startVelocityJitter.y),
                                                Jitter(rng_, startVelocityJitter.z));
         if (velocityOverLifetimeRandom) {

@@ -56,6 +56,7 @@ public:
     float startSize = 0.1f;
     float startSizeJitter = 0.0f;
     glm::vec4 startColor{1, 1, 1, 1};
+    std::vector<glm::vec4> startColors;          // not empty: each particle takes one at random (times startColor)
     // Over lifetime.
     // Added to the velocity, world units per second: this constant, or, with
     // velocityOverLifetimeRandom, a value each particle picks per axis at birth between

@@ -7,6 +7,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/SceneComponents.h"
 #include "game/core/GameConstants.h"
+#include "game/powerups/PowerupFeedbackController.h"
 
 namespace game {
 using namespace engine;
@@ -41,8 +42,11 @@ void GameHelper::Update() {
         if (countsCollection_)
             PlayerPrefs::SetInt(GameConstants::GAME_HELPER_COUNT,
                                 PlayerPrefs::GetInt(GameConstants::GAME_HELPER_COUNT, 0) + 1);
+        const bool first = !isActive;
         isActive = true;
         MakeObjectInvisible();
+        if (first)
+            if (auto* feedback = scene().FindObjectOfType<PowerupFeedbackController>()) feedback->Collected(*this);
     }
     if (isActive) {
         ApplyEffect();
@@ -51,6 +55,7 @@ void GameHelper::Update() {
     if (totalTimeActive < 0.0f) {
         if (!endLog_.empty()) Debug::Log(endLog_);
         ReturnToStartPhase();
+        if (auto* feedback = scene().FindObjectOfType<PowerupFeedbackController>()) feedback->Ended(*this);
         isActive = false;
         scene().Destroy(gameObject());
     }

@@ -26,6 +26,9 @@ public:
     glm::vec3 CreateStartPosition() override;
     void SetPlatform(engine::GameObjectRef) override {}
 
+    // False for the kinds that work against the player (they sound and sparkle differently).
+    virtual bool HelpsThePlayer() const { return true; }
+
     // The picture keeps its colour and becomes fully transparent.
     void MakeObjectInvisible();
 

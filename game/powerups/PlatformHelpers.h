@@ -28,6 +28,7 @@ protected:
 // A finger already on the screen collects it, and it does not count as collected by the player.
 class PlatformNarrower : public GameHelper {
 public:
+    bool HelpsThePlayer() const override { return false; }
     static constexpr float DURATION = 5.0f;
     static constexpr float DECREASE_BY_SCALE = 0.1f;
     engine::GameObjectRef platform;

@@ -26,6 +26,7 @@ protected:
 // Night falls: the night sky on "Background" and the "Directional Light" dimmed to 0.5.
 class NightTimeHelper : public GameHelper {
 public:
+    bool HelpsThePlayer() const override { return false; }
     static constexpr float DURATION = 5.0f;
     engine::GameObjectRef backGround;  // "Background", a UI image
     engine::GameObjectRef light;       // "Directional Light"

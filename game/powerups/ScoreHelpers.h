@@ -57,6 +57,7 @@ protected:
 // screen collects it, and it does not count as collected by the player.
 class HalfScorerHelper : public ScoreGameHelper {
 public:
+    bool HelpsThePlayer() const override { return false; }
     static constexpr float DURATION = 5.0f;
     float halfMultipler = 0.5f;
 

@@ -8,6 +8,8 @@
 #include "game/scenes/UiKit.h"
 #include "game/screens/GameOverController.h"
 #include "game/screens/SceneTransition.h"
+#include "game/scenes/GameSceneContext.h"
+#include "game/screens/MusicController.h"
 #include "game/screens/SoundController.h"
 
 namespace game {
@@ -30,6 +32,9 @@ void BuildGameOverScene(Scene& s) {
     GameObject* soundObj = s.CreateGameObject("SoundController");
     auto* sound = soundObj->AddComponent<SoundController>();
     soundObj->AddComponent<AudioSource>()->clip = Resources::LoadClip("click");
+    auto* music = soundObj->AddComponent<MusicController>();
+    music->sound = sound;
+    music->menuMusic = MakeMenuMusic(s, soundObj);
 
     s.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
     GameObject* canvas = MakeCanvas(s, "Canvas", 0);

@@ -376,6 +376,7 @@ void BuildGameScene(Scene& s) {
     BuildPowerupContent(ctx);
     BuildWeatherContent(ctx);
     BuildServicesContent(ctx);
+    BuildSoundContent(ctx);
 }
 
 }  // namespace game

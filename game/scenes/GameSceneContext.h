@@ -4,6 +4,7 @@
 // wire their components to these.
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Widgets.h"
@@ -52,5 +53,9 @@ void BuildScreensContent(GameSceneContext& ctx);
 void BuildPowerupContent(GameSceneContext& ctx);
 void BuildWeatherContent(GameSceneContext& ctx);
 void BuildServicesContent(GameSceneContext& ctx);
+void BuildSoundContent(GameSceneContext& ctx);  // after the weather and environment: it listens to them
+
+// The menu's music, for every scene that shows a menu.
+engine::AudioSource* MakeMenuMusic(engine::Scene& s, engine::GameObject* parent);
 
 }  // namespace game

@@ -10,6 +10,8 @@
 #include "game/scenes/Scenes.h"
 #include "game/scenes/UiKit.h"
 #include "game/screens/SceneTransition.h"
+#include "game/scenes/GameSceneContext.h"
+#include "game/screens/MusicController.h"
 #include "game/screens/SoundController.h"
 #include "game/shop/BallShopController.h"
 #include "game/shop/PlatformShopController.h"
@@ -81,6 +83,9 @@ void BuildShopScene(Scene& s) {
     GameObject* soundObj = s.CreateGameObject("SoundController");
     auto* sound = soundObj->AddComponent<SoundController>();
     soundObj->AddComponent<AudioSource>()->clip = Resources::LoadClip("click");
+    auto* music = soundObj->AddComponent<MusicController>();
+    music->sound = sound;
+    music->menuMusic = MakeMenuMusic(s, soundObj);
 
     s.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
     GameObject* canvas = MakeCanvas(s, "Canvas", 0);

@@ -1,5 +1,6 @@
 // The sounds tilt_synth renders at build time: present, playable, the right length, with
-// rumble and wind where the game seeks into them, seamless loops, and the same on every build.
+// rumble and wind where the game seeks into them, a thunder as long as the lightning, seamless
+// loops that keep their level, and the same on every build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,8 +32,9 @@ float Rms(const AudioClip& clip, float from, float to) {
 struct Sound { const char* name; float minLength, maxLength; };
 const Sound SOUND_TABLE[] = {
     {"bounce", 0.1f, 0.25f},     {"click", 0.02f, 0.1f},    {"earthquake", 20.5f, 21.5f}, {"hurricane", 16.5f, 17.5f},
-    {"thunder", 2.5f, 3.5f},     {"rain", 3.5f, 4.5f},      {"wind", 3.5f, 4.5f},         {"powerup", 0.2f, 0.4f},
-    {"powerdown", 0.2f, 0.4f},   {"fall", 0.4f, 0.8f},      {"levelup", 0.4f, 0.8f},
+    {"thunder", 5.0f, 6.0f},     {"rain", 5.5f, 6.5f},      {"wind", 5.5f, 6.5f},         {"powerup", 0.2f, 0.4f},
+    {"powerdown", 0.2f, 0.4f},   {"fall", 0.4f, 0.8f},      {"levelup", 0.4f, 0.8f},      {"powerup_bad", 0.2f, 0.5f},
+    {"music_menu", 15.0f, 30.0f}, {"music_play", 15.0f, 30.0f},
 };
 
 TEST(Sounds, EveryClipLoadsAsMono44kWithItsLengthAndIsAudible) {
@@ -66,20 +68,37 @@ TEST(Sounds, LongWeatherKeepsGoingPastWhereTheGameSeeks) {
     }
 }
 
-TEST(Sounds, LoopsWrapWithoutAClick) {
-    for (const char* name : {"rain", "wind"}) {
+TEST(Sounds, ThunderLastsTheWholeLightning) {
+    auto clip = AudioClip::LoadWav(SOUNDS + "thunder.wav");
+    ASSERT_TRUE(clip);
+    // Still rolling in the lightning's last second (it lasts 5 s), silent once it is over.
+    EXPECT_GT(Rms(*clip, 4.0f, 4.6f), 0.1f * Rms(*clip, 0.0f, 1.0f));
+    EXPECT_LT(Rms(*clip, clip->length() - 0.05f, clip->length()), 0.01f);
+}
+
+// Every clip the game plays round and round.
+TEST(Sounds, LoopsWrapWithoutAClickAndHoldTheirLevel) {
+    for (const char* name : {"rain", "wind", "music_menu", "music_play"}) {
         SCOPED_TRACE(name);
         auto clip = AudioClip::LoadWav(SOUNDS + name + ".wav");
         ASSERT_TRUE(clip);
         const auto& s = clip->samples();
-        // The step from the last sample back to the first is like the steps inside the clip.
-        double mean = 0;
-        for (size_t i = 1; i < s.size(); ++i) mean += std::abs(s[i] - s[i - 1]);
-        mean /= double(s.size() - 1);
-        EXPECT_LT(std::abs(s.front() - s.back()), 4.0 * mean);
-        // Both ends are at full level, not faded out and in.
-        EXPECT_GT(Rms(*clip, 0.0f, 0.05f), 0.5f * Rms(*clip, 0.0f, clip->length()));
-        EXPECT_GT(Rms(*clip, clip->length() - 0.05f, clip->length()), 0.5f * Rms(*clip, 0.0f, clip->length()));
+        const float rms = Rms(*clip, 0.0f, clip->length());
+        // The step from the last sample back to the first is smaller than the clip's RMS and
+        // like the steps inside the clip.
+        std::vector<int> steps;
+        for (size_t i = 1; i < s.size(); ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
+        std::nth_element(steps.begin(), steps.begin() + steps.size() * 999 / 1000, steps.end());
+        const int seam = std::abs(s.front() - s.back());
+        EXPECT_LT(seam / 32768.0f, rms);
+        EXPECT_LE(seam, steps[steps.size() * 999 / 1000]);
+        // No fade out or in anywhere, the ends included: every half second stays near the
+        // clip's level (a falling tail would be heard as the sound dying at each wrap).
+        for (float t = 0.0f; t + 0.5f <= clip->length(); t += 0.5f) {
+            SCOPED_TRACE(t);
+            EXPECT_GT(Rms(*clip, t, t + 0.5f), 0.6f * rms);
+            EXPECT_LT(Rms(*clip, t, t + 0.5f), 1.6f * rms);
+        }
     }
 }
 

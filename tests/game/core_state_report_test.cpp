@@ -58,7 +58,7 @@ TEST_F(StateReportTest, FollowsTheGameThroughMenuPlayPauseAndFall) {
     Load();
     // The menu ball drops onto the board: its bounce is heard.
     std::map<std::string, std::string> s;
-    for (int i = 0; i < 120 && s["sounds"] != "bounce"; ++i) {
+    for (int i = 0; i < 120 && s["sounds"].find("bounce") == std::string::npos; ++i) {
         Frames(1);
         s = State();
     }
@@ -75,7 +75,7 @@ TEST_F(StateReportTest, FollowsTheGameThroughMenuPlayPauseAndFall) {
     EXPECT_EQ(s["phenomenon"], "none");
     EXPECT_EQ(s["time_scale"], "1");
     if (audio) {
-        EXPECT_EQ(s["sounds"], "bounce");
+        EXPECT_NE(s["sounds"].find("bounce"), std::string::npos) << s["sounds"];
     }
     float x, y, z;
     ASSERT_EQ(std::sscanf(s["ball_position"].c_str(), "%f,%f,%f", &x, &y, &z), 3) << s["ball_position"];

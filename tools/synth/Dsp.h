@@ -58,6 +58,25 @@ private:
     double b0_ = 0, b1_ = 0, b2_ = 0, b3_ = 0, b4_ = 0, b5_ = 0, b6_ = 0;
 };
 
+// Paul Kellet's pink filter on its own, for inputs that must repeat (loops).
+class PinkFilter {
+public:
+    double Process(double w) {
+        b0_ = 0.99886 * b0_ + w * 0.0555179;
+        b1_ = 0.99332 * b1_ + w * 0.0750759;
+        b2_ = 0.96900 * b2_ + w * 0.1538520;
+        b3_ = 0.86650 * b3_ + w * 0.3104856;
+        b4_ = 0.55000 * b4_ + w * 0.5329522;
+        b5_ = -0.7616 * b5_ - w * 0.0168980;
+        const double out = b0_ + b1_ + b2_ + b3_ + b4_ + b5_ + b6_ + w * 0.5362;
+        b6_ = w * 0.115926;
+        return out * 0.11;
+    }
+
+private:
+    double b0_ = 0, b1_ = 0, b2_ = 0, b3_ = 0, b4_ = 0, b5_ = 0, b6_ = 0;
+};
+
 // Brown (-6 dB/octave) noise: leaky integrated white noise, the body of rumbles.
 class BrownNoise {
 public:
@@ -217,6 +236,43 @@ inline void FadeOut(Signal& s, double seconds) {
     const int n = std::min(Frames(seconds), size);
     for (int i = 0; i < n; ++i) s[size - 1 - i] = static_cast<float>(s[size - 1 - i] * Smoothstep(0, 1, double(i) / n));
 }
+
+// Truly periodic signals for loops. A loop of L frames is rendered from an input that repeats
+// every L frames: each filter runs over the input several times round, and the last round is
+// kept, so the filter's state where the loop ends is the state where it starts and the wrap
+// is no different from any other step. Events (drops, notes) are added modulo L, so a tail
+// that runs past the end carries on at the start.
+inline int Wrap(long i, int length) {
+    const long m = i % length;
+    return static_cast<int>(m < 0 ? m + length : m);
+}
+
+inline void AddWrapped(Signal& loop, long at, double value) {
+    float& v = loop[static_cast<size_t>(Wrap(at, static_cast<int>(loop.size())))];
+    v = static_cast<float>(v + value);
+}
+
+// Runs `step` (one sample in, one out) over the loop `rounds` times and keeps the last round.
+template <typename Step>
+Signal Periodic(const Signal& in, Step step, int rounds = 3) {
+    Signal out(in.size());
+    for (int r = 0; r < rounds; ++r)
+        for (size_t i = 0; i < in.size(); ++i) out[i] = static_cast<float>(step(in[i], static_cast<int>(i)));
+    return out;
+}
+
+// A feedback echo that wraps round the loop: y[i] = x[i] + feedback * y[i - delay].
+inline Signal EchoLoop(const Signal& x, int delay, double feedback, int rounds = 8) {
+    Signal y = x;
+    const int n = static_cast<int>(x.size());
+    for (int r = 0; r < rounds; ++r)
+        for (int i = 0; i < n; ++i) y[i] = static_cast<float>(x[i] + feedback * y[Wrap(i - delay, n)]);
+    return y;
+}
+
+// The largest step between neighbouring samples when the signal is played round and round
+// counts only at the wrap: the step from the last sample back to the first.
+inline double SeamStep(const Signal& s) { return s.empty() ? 0.0 : std::fabs(double(s.back()) - s.front()); }
 
 // Makes a seamless loop of `loopFrames` frames out of a signal that runs `overlap` frames
 // longer: the extra tail is cross-faded (equal power) into the start.

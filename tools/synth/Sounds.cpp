@@ -156,9 +156,11 @@ Signal Hurricane() {
 }
 
 // A close strike: a sharp crack with sizzling branches, a low boom, then thunder rolling
-// away in uneven waves.
+// away in uneven waves, with a second, farther strike half-way. It lasts as long as the
+// lightning (5 s) and dies away just after.
 Signal Thunder() {
-    const int n = Frames(3.0);
+    const double length = 5.5;
+    const int n = Frames(length);
     Rng rng(501);
     BrownNoise boomNoise(502), rollNoise(503);
     Biquad crackHp, sizzleBp, boomLp, rollLp, rollLp2;
@@ -171,23 +173,25 @@ Signal Thunder() {
     struct Wave { double at, attack, decay, gain; };
     std::vector<Wave> waves;
     double at = 0.25;
-    for (int k = 0; k < 8 && at < 2.3; ++k) {
-        waves.push_back({at, rng.Range(0.06, 0.2), rng.Range(0.25, 0.55), rng.Range(0.55, 1.0) * std::exp(-at / 1.6)});
-        at += rng.Range(0.12, 0.4);
+    while (at < 4.6) {
+        waves.push_back({at, rng.Range(0.06, 0.25), rng.Range(0.3, 0.7), rng.Range(0.55, 1.0) * std::exp(-at / 3.5)});
+        at += rng.Range(0.15, 0.45);
     }
+    const double secondStrike = 2.4;  // a farther one: softer crack, its own boom
 
     Signal crack(n), boom(n), roll(n);
     double sizzleEnv = 0;
     for (int i = 0; i < n; ++i) {
         const double t = TimeOf(i);
         const double w = rng.White();
-        double c = crackHp.Process(w) * Strike(t, 0.0015, 0.03);
+        double c = crackHp.Process(w) * (Strike(t, 0.0015, 0.03) + 0.35 * Strike(t - secondStrike, 0.003, 0.05));
         if (t < 0.3 && rng.Uniform() < 0.004 * (1 - t / 0.3)) sizzleEnv += rng.Range(0.4, 1.0);
         sizzleEnv *= 0.996;
         c += sizzleBp.Process(w) * sizzleEnv * 0.8;
         crack[i] = static_cast<float>(c);
 
-        boom[i] = static_cast<float>(boomLp.Process(boomNoise.Next()) * Strike(t, 0.03, 0.8));
+        boom[i] = static_cast<float>(boomLp.Process(boomNoise.Next()) *
+                                     (Strike(t, 0.03, 0.8) + 0.6 * Strike(t - secondStrike, 0.05, 0.9)));
 
         double env = 0;
         for (const Wave& wv : waves) env += wv.gain * Strike(t - wv.at, wv.attack, wv.decay);
@@ -201,94 +205,109 @@ Signal Thunder() {
     Mix(s, crack, 0.8);
     Mix(s, boom, 1.0);
     Mix(s, roll, 0.9);
-    for (int i = 0; i < n; ++i) s[i] = static_cast<float>(s[i] * (1 - Smoothstep(2.3, 3.0, TimeOf(i))));
+    for (int i = 0; i < n; ++i) s[i] = static_cast<float>(s[i] * (1 - Smoothstep(4.7, length, TimeOf(i))));
     Saturate(s, 1.5);
-    NormalizePeak(s, 0.95);
+    NormalizePeak(s, 0.8);  // loud enough: the game plays it at full volume over the music and rain
     return s;
 }
 
-// Steady rain: a filtered hiss, many tiny drops and a few heavier splashes. Loops seamlessly.
+// Steady rain: a filtered hiss, many tiny drops and a few heavier splashes. A periodic
+// loop: the noise repeats every loop, the filters run round it, drops wrap past the end.
 Signal Rain() {
-    const double length = 4.0, overlap = 0.5;
-    const int loop = Frames(length), n = Frames(length + overlap);
+    const double length = 6.0;
+    const int n = Frames(length);
     Rng rng(601);
-    PinkNoise pink(602);
+    Signal white(n), white2(n);
+    for (int i = 0; i < n; ++i) {
+        white[i] = static_cast<float>(rng.White());
+        white2[i] = static_cast<float>(rng.White());
+    }
+    PinkFilter pinkF;
+    const Signal pink = Periodic(white, [&](double w, int) { return pinkF.Process(w); }, 4);
     Biquad hissHp, hissLp, patterLp;
     hissHp.Highpass(900, 0.7);
     hissLp.Lowpass(7500, 0.7);
     patterLp.Lowpass(450, 0.7);
-
-    struct Drop { int start; double hz, decay, gain; };
-    std::vector<Drop> drops;
+    Signal hissIn(n);
+    for (int i = 0; i < n; ++i) hissIn[i] = pink[i] + 0.3f * white2[i];
+    Signal hiss = Periodic(hissIn, [&](double x, int) { return hissLp.Process(hissHp.Process(x)); });
+    const Signal patter = Periodic(pink, [&](double x, int) { return patterLp.Process(x); });
     for (int i = 0; i < n; ++i) {
-        if (rng.Uniform() < 70.0 / RATE) {
-            const double a = rng.Uniform();
-            drops.push_back({i, rng.Range(2200, 5200), rng.Range(0.002, 0.006), 0.15 + 0.85 * a * a});
-        }
-        if (rng.Uniform() < 4.0 / RATE) drops.push_back({i, rng.Range(900, 1800), rng.Range(0.006, 0.012), 1.4});
-    }
-
-    Signal hiss(n), patter(n), dropSig(n, 0.0f);
-    for (int i = 0; i < n; ++i) {
+        // Swells with periods that divide the loop.
         const double t = TimeOf(i);
-        const double p = pink.Next();
-        // Swells with periods that divide the loop length, so the loop point is invisible.
-        const double swell = 1 + 0.12 * std::sin(TAU * 0.25 * t) + 0.06 * std::sin(TAU * 0.75 * t + 1.3);
-        hiss[i] = static_cast<float>(hissLp.Process(hissHp.Process(p + 0.3 * rng.White())) * swell);
-        patter[i] = static_cast<float>(patterLp.Process(p));
+        hiss[i] = static_cast<float>(hiss[i] * (1 + 0.1 * std::sin(TAU * t / 3.0) + 0.05 * std::sin(TAU * t / 1.5 + 1.3)));
     }
-    for (const Drop& d : drops) {
-        const int len = std::min(n - d.start, Frames(d.decay * 6));
+
+    Signal drops(n, 0.0f);
+    auto drop = [&](int start, double hz, double decay, double gain) {
+        const int len = Frames(decay * 6);
         double phase = 0;
         for (int j = 0; j < len; ++j) {
             const double t = TimeOf(j);
-            const double hz = d.hz * (1 + 0.6 * std::exp(-t / 0.0015));  // drops chirp downwards
-            dropSig[d.start + j] += static_cast<float>(std::sin(phase) * Strike(t, 0.0003, d.decay) * d.gain);
-            phase += TAU * hz / RATE;
+            const double f = hz * (1 + 0.6 * std::exp(-t / 0.0015));  // drops chirp downwards
+            AddWrapped(drops, start + j, std::sin(phase) * Strike(t, 0.0003, decay) * gain);
+            phase += TAU * f / RATE;
         }
+    };
+    for (int i = 0; i < n; ++i) {
+        if (rng.Uniform() < 70.0 / RATE) {
+            const double a = rng.Uniform();
+            drop(i, rng.Range(2200, 5200), rng.Range(0.002, 0.006), 0.15 + 0.85 * a * a);
+        }
+        if (rng.Uniform() < 4.0 / RATE) drop(i, rng.Range(900, 1800), rng.Range(0.006, 0.012), 1.4);
     }
     NormalizeRms(hiss, 0.12);
-    NormalizeRms(patter, 0.04);
-    NormalizeRms(dropSig, 0.05);
+    Signal patterOut = patter;
+    NormalizeRms(patterOut, 0.04);
+    NormalizeRms(drops, 0.05);
 
     Signal s(n, 0.0f);
     Mix(s, hiss, 1.0);
-    Mix(s, patter, 1.0);
-    Mix(s, dropSig, 1.0);
-    s = MakeLoop(s, loop, n - loop);
+    Mix(s, patterOut, 1.0);
+    Mix(s, drops, 1.0);
     NormalizePeak(s, 0.6);
     return s;
 }
 
-// A gentle breeze: soft filtered noise breathing in and out with a faint whistle. Loops seamlessly.
+// A steady breeze: soft filtered noise that breathes a little, with a faint whistle. A periodic
+// loop with no fall in level anywhere: the game sets its loudness from the wind's size.
 Signal Wind() {
-    const double length = 4.0, overlap = 0.5;
-    const int loop = Frames(length), n = Frames(length + overlap);
-    PinkNoise pink(701), pinkWhistle(702);
-    Biquad body, rush, whistle;
-    Signal bodySig(n), rushSig(n), whistleSig(n), breath(n);
+    const double length = 6.0;
+    const int n = Frames(length);
+    Rng rng(701);
+    Signal white(n), white2(n), m(n);
     for (int i = 0; i < n; ++i) {
+        white[i] = static_cast<float>(rng.White());
+        white2[i] = static_cast<float>(rng.White());
         const double t = TimeOf(i);
-        // All movements have periods that divide 4 s, so the loop point is invisible.
-        const double m = std::sin(TAU * 0.25 * t) * 0.6 + std::sin(TAU * 0.5 * t + 0.9) * 0.3 + std::sin(TAU * 1.25 * t + 2.0) * 0.1;
-        breath[i] = static_cast<float>(0.7 + 0.3 * m);
-        body.Bandpass(480 * (1 + 0.3 * m), 1.1);
-        rush.Lowpass(700 + 300 * m, 0.6);
-        whistle.Bandpass(880 * (1 + 0.08 * m), 11);
-        const double p = pink.Next();
-        bodySig[i] = static_cast<float>(body.Process(p));
-        rushSig[i] = static_cast<float>(rush.Process(p));
-        whistleSig[i] = static_cast<float>(whistle.Process(pinkWhistle.Next()));
+        // Every movement's period divides the loop.
+        m[i] = static_cast<float>(std::sin(TAU * t / 6.0) * 0.5 + std::sin(TAU * t / 2.0 + 0.9) * 0.3 +
+                                  std::sin(TAU * t / 0.75 + 2.0) * 0.2);
     }
+    PinkFilter pinkA, pinkB;
+    const Signal pink = Periodic(white, [&](double w, int) { return pinkA.Process(w); }, 4);
+    const Signal pinkW = Periodic(white2, [&](double w, int) { return pinkB.Process(w); }, 4);
+    Biquad body, rush, whistle;
+    Signal bodySig = Periodic(pink, [&](double x, int i) {
+        body.Bandpass(480 * (1 + 0.25 * m[i]), 1.1);
+        return body.Process(x);
+    });
+    Signal rushSig = Periodic(pink, [&](double x, int i) {
+        rush.Lowpass(700 + 250 * m[i], 0.6);
+        return rush.Process(x);
+    });
+    Signal whistleSig = Periodic(pinkW, [&](double x, int i) {
+        whistle.Bandpass(880 * (1 + 0.06 * m[i]), 11);
+        return whistle.Process(x);
+    });
     NormalizeRms(bodySig, 0.12);
     NormalizeRms(rushSig, 0.08);
     NormalizeRms(whistleSig, 0.025);
     Signal s(n);
     for (int i = 0; i < n; ++i) {
-        const double b = breath[i];
+        const double b = 0.85 + 0.15 * m[i];
         s[i] = static_cast<float>((bodySig[i] + rushSig[i]) * b + whistleSig[i] * b * b);
     }
-    s = MakeLoop(s, loop, n - loop);
     NormalizePeak(s, 0.6);
     return s;
 }
@@ -386,6 +405,175 @@ Signal Levelup() {
     return s;
 }
 
+// A power-up that works against the player is taken: two low, detuned notes falling a tritone,
+// a soft "uh-oh" rather than the bright chime of a helping one.
+Signal PowerupBad() {
+    const int n = Frames(0.35);
+    Signal s(n, 0.0f);
+    const double notes[2] = {466.2, 329.6};
+    for (int k = 0; k < 2; ++k) {
+        const int start = Frames(0.11 * k);
+        Oscillator o1, o2;
+        Biquad lp;
+        lp.Lowpass(1800, 0.8);
+        for (int i = start; i < n; ++i) {
+            const double t = TimeOf(i - start);
+            const double hz = notes[k] * (1 - 0.03 * Smoothstep(0.0, 0.2, t));
+            const double v = o1.Saw(hz * 1.004, 6) + o2.Saw(hz / 1.004, 6);
+            s[i] = static_cast<float>(s[i] + lp.Process(v) * Strike(t, 0.006, k == 1 ? 0.14 : 0.07));
+        }
+    }
+    FadeOut(s, 0.05);
+    NormalizePeak(s, 0.75);
+    return s;
+}
+
+// ---- Music -------------------------------------------------------------------------------
+// Both tracks are loops rendered round a circular buffer: every note, echo and filter tail
+// that runs past the end carries on at the start, so the loop point cannot be heard.
+
+double Midi(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+
+struct Track {
+    int beat;   // frames per beat
+    Signal out; // the loop
+};
+
+// A soft pad chord tone: two detuned triangles, slow attack, held, gentle release.
+void PadNote(Signal& loop, long at, int frames, double hz, double gain) {
+    Oscillator a, b;
+    const int release = Frames(0.9);
+    for (int j = 0; j < frames + release; ++j) {
+        const double t = TimeOf(j);
+        double env = Smoothstep(0.0, 0.45, t);
+        if (j > frames) env *= std::exp(-TimeOf(j - frames) / 0.3);
+        const double v = a.Soft(hz * 1.003, 4) + b.Soft(hz / 1.003, 4);
+        AddWrapped(loop, at + j, gain * env * v);
+    }
+}
+
+// A plucked note: bright at first, mellowing as it rings.
+void PluckNote(Signal& loop, long at, double hz, double decay, double gain) {
+    Oscillator a, b;
+    const int len = Frames(decay * 6);
+    for (int j = 0; j < len; ++j) {
+        const double t = TimeOf(j);
+        const double bright = std::exp(-t / (decay * 0.4));
+        const double v = a.Soft(hz, 3) * (1 - 0.4 * bright) + 0.35 * bright * b.Sine(hz * 2);
+        AddWrapped(loop, at + j, gain * Strike(t, 0.002, decay) * v);
+    }
+}
+
+// A round bass note: sine and a little second harmonic.
+void BassNote(Signal& loop, long at, double hz, double decay, double gain) {
+    Oscillator a, b;
+    const int len = Frames(decay * 5);
+    for (int j = 0; j < len; ++j) {
+        const double t = TimeOf(j);
+        const double v = a.Sine(hz) + 0.25 * b.Sine(hz * 2);
+        AddWrapped(loop, at + j, gain * Strike(t, 0.004, decay) * v);
+    }
+}
+
+// A soft kick: a sine thump dropping in pitch.
+void Kick(Signal& loop, long at, double gain) {
+    Oscillator o;
+    const int len = Frames(0.25);
+    for (int j = 0; j < len; ++j) {
+        const double t = TimeOf(j);
+        AddWrapped(loop, at + j, gain * o.Sine(48 + 70 * std::exp(-t / 0.03)) * Strike(t, 0.002, 0.07));
+    }
+}
+
+// A light shaker: a short burst of high noise.
+void Shaker(Signal& loop, long at, Rng& rng, double gain) {
+    Biquad hp;
+    hp.Highpass(6000, 0.7);
+    const int len = Frames(0.06);
+    for (int j = 0; j < len; ++j) {
+        const double t = TimeOf(j);
+        AddWrapped(loop, at + j, gain * hp.Process(rng.White()) * Strike(t, 0.003, 0.015));
+    }
+}
+
+// Chords as MIDI notes (root first), one per `barsPerChord` bars of four beats.
+struct Chord { double root, third, fifth; };
+
+Signal MusicMenu() {
+    // 90 beats a minute (29400 frames a beat), eight bars: C, A minor, F, G, two bars each.
+    const int beat = RATE * 60 / 90;
+    const int bars = 8, n = beat * 4 * bars;
+    const Chord chords[4] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+    Signal pad(n, 0.0f), arp(n, 0.0f), bass(n, 0.0f);
+    for (int c = 0; c < 4; ++c) {
+        const long start = static_cast<long>(c) * 8 * beat;
+        const Chord& ch = chords[c];
+        for (double note : {ch.root, ch.third, ch.fifth}) PadNote(pad, start, 8 * beat, Midi(note), 0.22);
+        for (int b = 0; b < 8; ++b) {
+            BassNote(bass, start + static_cast<long>(b) * beat, Midi(ch.root - 24), b % 2 == 0 ? 0.45 : 0.25, b % 2 == 0 ? 0.9 : 0.5);
+            // An arpeggio in eighths running up the chord and back.
+            const double line[8] = {ch.root + 12, ch.third + 12, ch.fifth + 12, ch.root + 24,
+                                    ch.fifth + 12, ch.third + 12, ch.root + 12, ch.fifth};
+            for (int e = 0; e < 2; ++e) {
+                const int step = b * 2 + e;
+                PluckNote(arp, start + static_cast<long>(step) * beat / 2, Midi(line[step % 8]), 0.22,
+                          step % 4 == 0 ? 0.5 : 0.35);
+            }
+        }
+    }
+    arp = EchoLoop(arp, beat * 3 / 4, 0.32);
+    Signal s(n, 0.0f);
+    Mix(s, pad, 1.0);
+    Mix(s, arp, 0.55);
+    Mix(s, bass, 0.6);
+    Biquad lp;
+    lp.Lowpass(5200, 0.7);
+    s = Periodic(s, [&](double x, int) { return lp.Process(x); }, 2);
+    Saturate(s, 1.1);
+    NormalizePeak(s, 0.8);
+    return s;
+}
+
+Signal MusicPlay() {
+    // 112 beats a minute (23625 frames a beat), eight bars: A minor, F, C, G, two bars each,
+    // with a pulsing bass, a brighter arpeggio and light drums.
+    const int beat = RATE * 60 / 112;
+    const int bars = 8, n = beat * 4 * bars;
+    const Chord chords[4] = {{57, 60, 64}, {53, 57, 60}, {60, 64, 67}, {55, 59, 62}};
+    Rng rng(1201);
+    Signal pad(n, 0.0f), arp(n, 0.0f), bass(n, 0.0f), drums(n, 0.0f);
+    for (int c = 0; c < 4; ++c) {
+        const long start = static_cast<long>(c) * 8 * beat;
+        const Chord& ch = chords[c];
+        for (double note : {ch.root, ch.third, ch.fifth}) PadNote(pad, start, 8 * beat, Midi(note), 0.12);
+        for (int b = 0; b < 8; ++b) {
+            const long at = start + static_cast<long>(b) * beat;
+            for (int e = 0; e < 2; ++e)
+                BassNote(bass, at + e * beat / 2, Midi(ch.root - 24 + (e == 1 ? 12 : 0)), 0.16, e == 0 ? 0.9 : 0.6);
+            if (b % 2 == 0) Kick(drums, at, 0.9);
+            Shaker(drums, at + beat / 2, rng, 0.35);
+            Shaker(drums, at + beat / 4 * 3, rng, 0.15);
+            const double line[4] = {ch.root + 12, ch.fifth + 12, ch.third + 24, ch.fifth + 12};
+            for (int e = 0; e < 2; ++e) {
+                const int step = b * 2 + e;
+                PluckNote(arp, at + e * beat / 2, Midi(line[step % 4]), 0.15, step % 4 == 0 ? 0.5 : 0.32);
+            }
+        }
+    }
+    arp = EchoLoop(arp, beat * 3 / 4, 0.28);
+    Signal s(n, 0.0f);
+    Mix(s, pad, 1.0);
+    Mix(s, arp, 0.5);
+    Mix(s, bass, 0.55);
+    Mix(s, drums, 0.5);
+    Biquad lp;
+    lp.Lowpass(6500, 0.7);
+    s = Periodic(s, [&](double x, int) { return lp.Process(x); }, 2);
+    Saturate(s, 1.1);
+    NormalizePeak(s, 0.8);
+    return s;
+}
+
 }  // namespace
 
 const std::vector<Recipe>& Recipes() {
@@ -393,6 +581,7 @@ const std::vector<Recipe>& Recipes() {
         {"bounce", Bounce},         {"click", Click},         {"earthquake", Earthquake}, {"hurricane", Hurricane},
         {"thunder", Thunder},       {"rain", Rain},           {"wind", Wind},             {"powerup", Powerup},
         {"powerdown", Powerdown},   {"fall", Fall},           {"levelup", Levelup},
+        {"powerup_bad", PowerupBad}, {"music_menu", MusicMenu}, {"music_play", MusicPlay},
     };
     return recipes;
 }
