@@ -91,7 +91,7 @@ const Flag kFlags[] = {
          o.seed = n;
          return std::string();
      }},
-    {"--input-script", "FILE", "scripted input (one command a line: press, release, key, gyro, button, toggle, dump, screenshot, quit)",
+    {"--input-script", "FILE", "scripted input (one command a line: press, release, key, gyro, button, toggle, dump, state, screenshot, quit)",
      [](Options& o, std::string_view, std::string_view v) { o.inputScript = std::string(v); return std::string(); }},
     {"--log", "FILE", "also write the log to FILE",
      [](Options& o, std::string_view, std::string_view v) { o.logFile = std::string(v); return std::string(); }},

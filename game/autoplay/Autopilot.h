@@ -1,12 +1,13 @@
 #pragma once
 // A built-in player for demos and tests (--autopilot). Before every frame it looks at the ball
 // (where it is on the board and how fast it rolls) and at the active platform (how it is tilted,
-// whether it is a 2D or a 3D board), and turns the "phone": it feeds gyroscope rotation rates
-// through the input layer, exactly as a player's phone would, to tilt the board so that the ball
-// rolls back to the middle. On its own it never presses a button; told to play whole games
-// (PlayWholeGames, for the demo and soak runs) it also taps to play, collects the power-ups that
-// come flying with a press, lets the ball fall after a while of play, continues once, finishes
-// and replays, pressing the screen and its buttons the way a player's finger does.
+// whether it tilts forwards and back as well as left and right), and turns the "phone": it feeds
+// gyroscope rotation rates through the input layer, exactly as a player's phone would, to tilt
+// the board so that the ball rolls back to the middle. On its own it never presses a button;
+// told to play whole games (PlayWholeGames, for the demo and soak runs) it also taps to play,
+// collects the power-ups that come flying with a press, lets the ball fall after a while of
+// play, continues once, finishes and replays, pressing the screen and its buttons the way a
+// player's finger does.
 #include <cstdint>
 #include <string>
 
