@@ -1,15 +1,12 @@
 // The "GameOver" scene: a banner, the finished game's score on a card with the best and the total
 // score under it, a star when the game set the best score, and the replay button.
-#include "engine/audio/AudioSource.h"
 #include "engine/render/Texture.h"
-#include "engine/resources/Resources.h"
-#include "engine/ui/EventSystem.h"
+#include "game/scenes/GameSceneContext.h"
 #include "game/scenes/Scenes.h"
 #include "game/scenes/UiKit.h"
 #include "game/screens/GameOverController.h"
-#include "game/screens/SceneTransition.h"
-#include "game/scenes/GameSceneContext.h"
 #include "game/screens/MusicController.h"
+#include "game/screens/SceneTransition.h"
 #include "game/screens/SoundController.h"
 
 namespace game {
@@ -18,27 +15,19 @@ using namespace ui;
 
 void BuildGameOverScene(Scene& s) {
     // Sky: a dusk gradient with confetti.
-    GameObject* back = MakeCanvas(s, "BackgroundCanvas", -10, true);
-    Image* sky = MakeImage(s, "Background", back, {0.5f, 0.5f}, {0, 0}, {0, 0}, kWhite);
-    sky->gameObject()->GetComponent<RectTransform>()->Stretch();
-    sky->raycastTarget = false;
     const glm::vec4 low{0.98f, 0.55f, 0.32f, 1.0f}, high{0.16f, 0.2f, 0.5f, 1.0f};
-    sky->sprite = Texture::Gradient2x2(low, low, high, high);
+    Image* sky = MakeBackground(s, Texture::Gradient2x2(low, low, high, high));
+    GameObject* back = sky->gameObject()->transform().parent()->gameObject();
     Image* confetti = MakeImage(s, "Confetti", back, {0.5f, 0.5f}, {0, 0}, {0, 0}, kWhite, "screens/confetti");
     confetti->gameObject()->GetComponent<RectTransform>()->Stretch();
     confetti->raycastTarget = false;
 
-    // The click of the replay button follows the sound switch.
-    GameObject* soundObj = s.CreateGameObject("SoundController");
-    auto* sound = soundObj->AddComponent<SoundController>();
-    soundObj->AddComponent<AudioSource>()->clip = Resources::LoadClip("click");
+    SoundController* sound = MakeClickSound(s);
+    GameObject* soundObj = sound->gameObject();
     auto* music = soundObj->AddComponent<MusicController>();
     music->sound = sound;
     music->menuMusic = MakeMenuMusic(s, soundObj);
-
-    s.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
-    GameObject* canvas = MakeCanvas(s, "Canvas", 0);
-    GameObject* safe = MakePanel(s, "SafeArea", canvas, true);
+    GameObject* safe = MakeScreenRoot(s).safeArea;
 
     // Banner.
     Image* ribbon = MakeImage(s, "GameOverRibbon", safe, {0.5f, 0.0f}, {0, 150}, {460, 120}, kWhite, "screens/ribbon");

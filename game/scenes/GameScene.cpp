@@ -7,7 +7,6 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/SceneComponents.h"
 #include "engine/resources/Resources.h"
-#include "engine/ui/EventSystem.h"
 #include "game/core/BallController.h"
 #include "game/core/GameConstants.h"
 #include "game/core/HintController.h"
@@ -142,13 +141,9 @@ void AddCameraAndLight(GameSceneContext& ctx) {
 
 // The full-screen picture behind the 3D scene, in the first level's colours.
 void AddBackground(GameSceneContext& ctx) {
-    using namespace ui;
-    ctx.backgroundCanvas = MakeCanvas(*ctx.scene, "BackgroundCanvas", -10, true);
-    ctx.background = MakeImage(*ctx.scene, "Background", ctx.backgroundCanvas, {0.5f, 0.5f}, {0, 0}, {0, 0}, kWhite);
-    ctx.background->gameObject()->GetComponent<RectTransform>()->Stretch();
-    ctx.background->raycastTarget = false;
     const auto& sky = GameConstants::BACKGROUND_LEVEL_1;
-    ctx.background->sprite = Texture::Gradient2x2(sky[0], sky[1], sky[2], sky[3]);
+    ctx.background = ui::MakeBackground(*ctx.scene, Texture::Gradient2x2(sky[0], sky[1], sky[2], sky[3]));
+    ctx.backgroundCanvas = ctx.background->gameObject()->transform().parent()->gameObject();
 }
 
 void AddScoreKeeping(GameSceneContext& ctx) {
@@ -160,9 +155,7 @@ void AddScoreKeeping(GameSceneContext& ctx) {
 
 // The sound switch; its button lives on the menu panel.
 void AddSoundSwitch(GameSceneContext& ctx) {
-    GameObject* soundObj = ctx.scene->CreateGameObject("SoundController");
-    ctx.sound = soundObj->AddComponent<SoundController>();
-    soundObj->AddComponent<AudioSource>()->clip = Resources::LoadClip("click");
+    ctx.sound = MakeClickSound(*ctx.scene);
     ctx.sound->soundOnSprite = Resources::LoadSprite("icons/sound_on");
     ctx.sound->soundOffSprite = Resources::LoadSprite("icons/sound_off");
 }
@@ -204,9 +197,9 @@ void AddPlatforms(GameSceneContext& ctx) {
 }
 
 void AddCanvas(GameSceneContext& ctx) {
-    ctx.scene->CreateGameObject("EventSystem")->AddComponent<EventSystem>();
-    ctx.canvas = ui::MakeCanvas(*ctx.scene, "Canvas", 0);
-    ctx.safeArea = ui::MakePanel(*ctx.scene, "SafeArea", ctx.canvas, true);
+    const ui::ScreenRoot root = ui::MakeScreenRoot(*ctx.scene);
+    ctx.canvas = root.canvas;
+    ctx.safeArea = root.safeArea;
 }
 
 MenuWidgets AddMenuPanel(GameSceneContext& ctx) {

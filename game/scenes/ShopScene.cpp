@@ -1,17 +1,16 @@
 // The "ShopScene" scene: a card with two pages (the ball panel, then the platform panel), arrows
 // that page between them, a back button to the menu, and the scene-change curtain.
 #include <string>
+#include <vector>
 
-#include "engine/audio/AudioSource.h"
 #include "engine/render/SceneComponents.h"
 #include "engine/resources/Resources.h"
-#include "engine/ui/EventSystem.h"
 #include "game/core/GameConstants.h"
+#include "game/scenes/GameSceneContext.h"
 #include "game/scenes/Scenes.h"
 #include "game/scenes/UiKit.h"
-#include "game/screens/SceneTransition.h"
-#include "game/scenes/GameSceneContext.h"
 #include "game/screens/MusicController.h"
+#include "game/screens/SceneTransition.h"
 #include "game/screens/SoundController.h"
 #include "game/shop/BallShopController.h"
 #include "game/shop/PlatformShopController.h"
@@ -64,92 +63,110 @@ void ShowPicture(Button* button, const std::shared_ptr<Texture>& sprite) {
     if (auto* img = button->gameObject()->GetComponent<Image>()) img->sprite = sprite;
 }
 
+// The shop's card: the title, the back button, the card itself and the page arrows.
+struct ShopCard {
+    GameObject* card = nullptr;
+    Button* back = nullptr;
+    Button* left = nullptr;
+    Button* right = nullptr;
+};
+
+ShopCard MakeShopCard(Scene& s, GameObject* safe) {
+    ShopCard c;
+    MakeLabel(s, "ShopTitleText", safe, {0.5f, 0.0f}, {0, 62}, {300, 64}, "SHOP", 50);
+    c.back = MakeIconButton(s, "BackButton", safe, {0.0f, 0.0f}, {62, 62}, 84, "back", kBack);
+    Image* card = MakeImage(s, "ShopCard", safe, {0.5f, 0.0f}, {0, 530}, {508, 780}, kCard, "", 40);
+    card->raycastTarget = false;
+    c.card = card->gameObject();
+    c.left = MakeIconButton(s, "LeftButton", c.card, {0.5f, 0.0f}, {-190, 58}, 76, "chevron_left", kArrow);
+    c.right = MakeIconButton(s, "RightButton", c.card, {0.5f, 0.0f}, {190, 58}, 76, "chevron_right", kArrow);
+    return c;
+}
+
+// The grid a page's look buttons go in, with the frame behind the selected one.
+struct LookGrid {
+    GameObject* grid = nullptr;
+    RectTransform* frame = nullptr;
+};
+
+// A page's title, its dot and its grid.
+LookGrid MakePageGrid(Scene& s, GameObject* page, const std::string& kind, const std::string& title,
+                      float titleWidth, int index, float frameCorner) {
+    MakeLabel(s, kind + "PanelTitleText", page, {0.5f, 0.0f}, {0, 58}, {titleWidth, 56}, title, 40);
+    MakePageDots(s, page, index);
+    LookGrid g;
+    g.grid = MakePanel(s, kind + "Grid", page);
+    g.frame = MakeSelectionFrame(s, kind + "SelectionFrame", g.grid, frameCorner);
+    return g;
+}
+
+// The pictures of each look (plain and chosen) from the catalogue; each button starts with its plain one.
+template <typename Fields, typename Looks>
+void SetPictures(const Fields& fields, const Looks& looks, const std::vector<Button*>& buttons) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        *fields[i].first = Picture(ShopPictureName(looks[i]));
+        *fields[i].second = Picture(ShopChosenPictureName(looks[i]));
+        ShowPicture(buttons[i], *fields[i].first);
+    }
+}
+
+// Ball page: twelve looks in three columns.
+BallShopController* MakeBallPage(Scene& s, GameObject* card) {
+    GameObject* page = MakePanel(s, "BallPanel", card);
+    const LookGrid grid = MakePageGrid(s, page, "Ball", "BALLS", 280, 0, 28);
+    auto* shop = page->AddComponent<BallShopController>();
+    for (int i = 0; i < 12; ++i) {
+        glm::vec2 pos{static_cast<float>(i % 3 - 1) * 152.0f, 185.0f + static_cast<float>(i / 3) * 142.0f};
+        shop->ballButtons.push_back(MakeLookButton(s, "BallButton" + std::to_string(i), grid.grid, pos, 132));
+    }
+    shop->selectionFrame = grid.frame;
+    SetPictures(shop->PictureFields(), BallLooks(), shop->ballButtons);
+    shop->ballItemDescription =
+        MakeLabel(s, "BallDescriptionText", page, {0.5f, 0.0f}, {0, 676}, {460, 40}, "", 22, false, kSoftWhite);
+    shop->unlockBallButton =
+        MakeButton(s, "BallConfirmButton", page, {0.5f, 0.0f}, {0, 722}, {300, 84}, "CHOOSE", kConfirm, 36);
+    return shop;
+}
+
+// Platform page: six looks in two columns; hidden, the shop opens on the ball page.
+PlatformShopController* MakePlatformPage(Scene& s, GameObject* card) {
+    GameObject* page = MakePanel(s, "PlatformPanel", card);
+    const LookGrid grid = MakePageGrid(s, page, "Platform", "PLATFORMS", 300, 1, 36);
+    auto* shop = page->AddComponent<PlatformShopController>();
+    for (int i = 0; i < 6; ++i) {
+        glm::vec2 pos{static_cast<float>(i % 2) * 200.0f - 100.0f, 196.0f + static_cast<float>(i / 2) * 180.0f};
+        shop->platformButtons.push_back(MakeLookButton(s, "PlatformButton" + std::to_string(i), grid.grid, pos, 168));
+    }
+    shop->selectionFrame = grid.frame;
+    SetPictures(shop->PictureFields(), PlatformLooks(), shop->platformButtons);
+    MakeLabel(s, "PlatformHintText", page, {0.5f, 0.0f}, {0, 662}, {460, 34},
+              "Each level paints its own colour over the look", 20, false, kSoftWhite);
+    shop->platformItemDescription = MakeLabel(s, "PlatformDescriptionText", page, {0.5f, 0.0f}, {0, 684},
+                                              {460, 30}, "", 22, false, kSoftWhite);
+    shop->unlockBallButton =
+        MakeButton(s, "PlatformConfirmButton", page, {0.5f, 0.0f}, {0, 722}, {300, 84}, "CHOOSE", kConfirm, 36);
+    page->SetActive(false);
+    return shop;
+}
+
 }  // namespace
 
 void BuildShopScene(Scene& s) {
-    // Camera and the sky behind the card.
     GameObject* cam = s.CreateGameObject("Main Camera");
     cam->tag = "MainCamera";
     cam->transform().SetPosition({0.0f, 4.0f, -12.5f});
     cam->AddComponent<Camera>()->backgroundColor = GameConstants::DARK_BLUE;
-    GameObject* backCanvas = MakeCanvas(s, "BackgroundCanvas", -10, true);
-    Image* background = MakeImage(s, "Background", backCanvas, {0.5f, 0.5f}, {0, 0}, {0, 0}, kWhite);
-    background->gameObject()->GetComponent<RectTransform>()->Stretch();
-    background->raycastTarget = false;
     const auto& sky = GameConstants::BACKGROUND_LEVEL_1;
-    background->sprite = Texture::Gradient2x2(sky[0], sky[1], sky[2], sky[3]);
-
-    // Button clicks follow the sound switch.
-    GameObject* soundObj = s.CreateGameObject("SoundController");
-    auto* sound = soundObj->AddComponent<SoundController>();
-    soundObj->AddComponent<AudioSource>()->clip = Resources::LoadClip("click");
+    MakeBackground(s, Texture::Gradient2x2(sky[0], sky[1], sky[2], sky[3]));
+    SoundController* sound = MakeClickSound(s);
+    GameObject* soundObj = sound->gameObject();
     auto* music = soundObj->AddComponent<MusicController>();
     music->sound = sound;
     music->menuMusic = MakeMenuMusic(s, soundObj);
 
-    s.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
-    GameObject* canvas = MakeCanvas(s, "Canvas", 0);
-    GameObject* safe = MakePanel(s, "SafeArea", canvas, true);
-
-    MakeLabel(s, "ShopTitleText", safe, {0.5f, 0.0f}, {0, 62}, {300, 64}, "SHOP", 50);
-    Button* back = MakeIconButton(s, "BackButton", safe, {0.0f, 0.0f}, {62, 62}, 84, "back", kBack);
-    Image* card = MakeImage(s, "ShopCard", safe, {0.5f, 0.0f}, {0, 530}, {508, 780}, kCard, "", 40);
-    card->raycastTarget = false;
-    GameObject* cardObj = card->gameObject();
-    Button* left = MakeIconButton(s, "LeftButton", cardObj, {0.5f, 0.0f}, {-190, 58}, 76, "chevron_left", kArrow);
-    Button* right = MakeIconButton(s, "RightButton", cardObj, {0.5f, 0.0f}, {190, 58}, 76, "chevron_right", kArrow);
-
-    // Ball page: twelve looks in three columns.
-    GameObject* ballPage = MakePanel(s, "BallPanel", cardObj);
-    MakeLabel(s, "BallPanelTitleText", ballPage, {0.5f, 0.0f}, {0, 58}, {280, 56}, "BALLS", 40);
-    MakePageDots(s, ballPage, 0);
-    GameObject* ballGrid = MakePanel(s, "BallGrid", ballPage);
-    RectTransform* ballFrame = MakeSelectionFrame(s, "BallSelectionFrame", ballGrid, 28);
-    auto* ballShop = ballPage->AddComponent<BallShopController>();
-    for (int i = 0; i < 12; ++i) {
-        glm::vec2 pos{static_cast<float>(i % 3 - 1) * 152.0f, 185.0f + static_cast<float>(i / 3) * 142.0f};
-        ballShop->ballButtons.push_back(MakeLookButton(s, "BallButton" + std::to_string(i), ballGrid, pos, 132));
-    }
-    ballShop->selectionFrame = ballFrame;
-    auto ballPictures = ballShop->PictureFields();
-    for (size_t i = 0; i < ballPictures.size(); ++i) {
-        *ballPictures[i].first = Picture(ShopPictureName(BallLooks()[i]));
-        *ballPictures[i].second = Picture(ShopChosenPictureName(BallLooks()[i]));
-        ShowPicture(ballShop->ballButtons[i], *ballPictures[i].first);
-    }
-    Text* ballDescription =
-        MakeLabel(s, "BallDescriptionText", ballPage, {0.5f, 0.0f}, {0, 676}, {460, 40}, "", 22, false, kSoftWhite);
-    ballShop->ballItemDescription = ballDescription;
-    ballShop->unlockBallButton =
-        MakeButton(s, "BallConfirmButton", ballPage, {0.5f, 0.0f}, {0, 722}, {300, 84}, "CHOOSE", kConfirm, 36);
-
-    // Platform page: six looks in two columns.
-    GameObject* platformPage = MakePanel(s, "PlatformPanel", cardObj);
-    MakeLabel(s, "PlatformPanelTitleText", platformPage, {0.5f, 0.0f}, {0, 58}, {300, 56}, "PLATFORMS", 40);
-    MakePageDots(s, platformPage, 1);
-    GameObject* platformGrid = MakePanel(s, "PlatformGrid", platformPage);
-    RectTransform* platformFrame = MakeSelectionFrame(s, "PlatformSelectionFrame", platformGrid, 36);
-    auto* platformShop = platformPage->AddComponent<PlatformShopController>();
-    for (int i = 0; i < 6; ++i) {
-        glm::vec2 pos{static_cast<float>(i % 2) * 200.0f - 100.0f, 196.0f + static_cast<float>(i / 2) * 180.0f};
-        platformShop->platformButtons.push_back(
-            MakeLookButton(s, "PlatformButton" + std::to_string(i), platformGrid, pos, 168));
-    }
-    platformShop->selectionFrame = platformFrame;
-    auto platformPictures = platformShop->PictureFields();
-    for (size_t i = 0; i < platformPictures.size(); ++i) {
-        *platformPictures[i].first = Picture(ShopPictureName(PlatformLooks()[i]));
-        *platformPictures[i].second = Picture(ShopChosenPictureName(PlatformLooks()[i]));
-        ShowPicture(platformShop->platformButtons[i], *platformPictures[i].first);
-    }
-    MakeLabel(s, "PlatformHintText", platformPage, {0.5f, 0.0f}, {0, 662}, {460, 34},
-              "Each level paints its own colour over the look", 20, false, kSoftWhite);
-    Text* platformDescription = MakeLabel(s, "PlatformDescriptionText", platformPage, {0.5f, 0.0f}, {0, 684},
-                                          {460, 30}, "", 22, false, kSoftWhite);
-    platformShop->platformItemDescription = platformDescription;
-    platformShop->unlockBallButton =
-        MakeButton(s, "PlatformConfirmButton", platformPage, {0.5f, 0.0f}, {0, 722}, {300, 84}, "CHOOSE", kConfirm, 36);
-    platformPage->SetActive(false);  // the shop opens on its first page
+    const ShopCard card = MakeShopCard(s, MakeScreenRoot(s).safeArea);
+    BallShopController* ballShop = MakeBallPage(s, card.card);
+    PlatformShopController* platformShop = MakePlatformPage(s, card.card);
 
     // Each look's press selects it.
     for (Button* b : ballShop->ballButtons) b->AddListener([ballShop, b] { ballShop->ButtonClicked(b); });
@@ -161,14 +178,14 @@ void BuildShopScene(Scene& s) {
     GameObject* shopObj = s.CreateGameObject("ShopController");
     auto* shop = shopObj->AddComponent<ShopController>();
     shop->sceneTransition = transition->ref();
-    shop->backButton = back;
-    shop->left = left;
-    shop->right = right;
-    shop->panels = {ballPage->ref(), platformPage->ref()};
-    shop->ballDescription = ballDescription;
-    shop->platformDescription = platformDescription;
+    shop->backButton = card.back;
+    shop->left = card.left;
+    shop->right = card.right;
+    shop->panels = {ballShop->gameObject()->ref(), platformShop->gameObject()->ref()};
+    shop->ballDescription = ballShop->ballItemDescription;
+    shop->platformDescription = platformShop->platformItemDescription;
 
-    for (Button* b : {back, left, right, ballShop->unlockBallButton, platformShop->unlockBallButton})
+    for (Button* b : {card.back, card.left, card.right, ballShop->unlockBallButton, platformShop->unlockBallButton})
         b->AddListener([sound] { sound->PlayButtonClickSound(); });
     for (Button* b : ballShop->ballButtons) b->AddListener([sound] { sound->PlayButtonClickSound(); });
     for (Button* b : platformShop->platformButtons) b->AddListener([sound] { sound->PlayButtonClickSound(); });

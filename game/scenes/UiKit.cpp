@@ -1,7 +1,9 @@
 #include "game/scenes/UiKit.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/EventSystem.h"
+#include "game/screens/SoundController.h"
 
 namespace game::ui {
 using namespace engine;
@@ -85,4 +87,32 @@ Button* MakeIconButton(Scene& s, const std::string& name, GameObject* parent, gl
     return b;
 }
 
+ScreenRoot MakeScreenRoot(Scene& s) {
+    s.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
+    ScreenRoot root;
+    root.canvas = MakeCanvas(s, "Canvas", 0);
+    root.safeArea = MakePanel(s, "SafeArea", root.canvas, true);
+    return root;
+}
+
+Image* MakeBackground(Scene& s, std::shared_ptr<Texture> picture) {
+    GameObject* canvas = MakeCanvas(s, "BackgroundCanvas", -10, true);
+    Image* background = MakeImage(s, "Background", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0}, kWhite);
+    background->gameObject()->GetComponent<RectTransform>()->Stretch();
+    background->raycastTarget = false;
+    background->sprite = std::move(picture);
+    return background;
+}
+
 }  // namespace game::ui
+
+namespace game {
+
+SoundController* MakeClickSound(engine::Scene& s) {
+    engine::GameObject* o = s.CreateGameObject("SoundController");
+    auto* sound = o->AddComponent<SoundController>();
+    o->AddComponent<engine::AudioSource>()->clip = engine::Resources::LoadClip("click");
+    return sound;
+}
+
+}  // namespace game

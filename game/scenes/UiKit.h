@@ -1,12 +1,14 @@
 #pragma once
 // Small builders for the game's UI: canvases, panels, labels, buttons and icon buttons in the
 // game's look (rounded, bold, white text with a soft shadow).
+#include <memory>
 #include <string>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
 #include "engine/core/Scene.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
@@ -43,4 +45,20 @@ engine::Button* MakeIconButton(engine::Scene& s, const std::string& name, engine
                                glm::vec2 anchor, glm::vec2 pos, float size, const std::string& icon,
                                glm::vec4 color);
 
+// Every scene's screen: the event system, the "Canvas" and the "SafeArea" panel inside it.
+struct ScreenRoot {
+    engine::GameObject* canvas = nullptr;
+    engine::GameObject* safeArea = nullptr;
+};
+ScreenRoot MakeScreenRoot(engine::Scene& s);
+
+// The full-screen "Background" picture on the "BackgroundCanvas" drawn behind the 3D scene.
+engine::Image* MakeBackground(engine::Scene& s, std::shared_ptr<engine::Texture> picture);
+
 }  // namespace game::ui
+
+namespace game {
+class SoundController;
+// The scene's "SoundController": button clicks follow the stored sound switch.
+SoundController* MakeClickSound(engine::Scene& s);
+}  // namespace game

@@ -25,7 +25,7 @@ public:
     std::vector<engine::Button*> platformButtons;  // six, in item order; set in the scene
     std::vector<ShopItem> platformShopItems;       // filled on the first frame
     engine::Button* selectedButton = nullptr;
-    engine::Button* unlockBallButton = nullptr;    // this panel's confirm button
+    engine::Button* unlockBallButton = nullptr;    // this panel's confirm button: it chooses the platform look
     engine::Text* platformItemDescription = nullptr;
     engine::RectTransform* selectionFrame = nullptr;  // shows the selected look; may be absent
 
