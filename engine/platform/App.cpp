@@ -116,8 +116,8 @@ bool OpenWindow(AppState& app, const Options& opt) {
 }
 
 void SaveScreenshot(Renderer& renderer, const std::string& file) {
-    if (!renderer.SavePng(file)) Debug::Log("Screenshot '" + file + "' could not be written");
-    else platform::ScreenshotSaved(file);
+    // A screenshot that cannot be written is logged once, by the renderer, with its reason.
+    if (renderer.SavePng(file)) platform::ScreenshotSaved(file);
 }
 
 void DrawFrame(AppState& app, bool draw, float dt) {

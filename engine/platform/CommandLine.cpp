@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/platform/Excerpt.h"
+
 namespace engine {
 namespace {
 
@@ -22,7 +24,7 @@ std::errc ParseNumber(std::string_view text, T& out) {
 }
 
 std::string BadValue(std::string_view flag, std::string_view value, std::string_view expected) {
-    return "tiltball: bad value '" + std::string(value) + "' for " + std::string(flag) + " (expected " +
+    return "tiltball: bad value " + QuoteExcerpt(value) + " for " + std::string(flag) + " (expected " +
            std::string(expected) + ")";
 }
 
@@ -70,9 +72,11 @@ const Flag kFlags[] = {
      [](Options& o, std::string_view, std::string_view) { o.noRender = true; return std::string(); }},
     {"--dt", "SECONDS", "fixed frame time instead of the clock (default 1/60 in headless mode)",
      [](Options& o, std::string_view f, std::string_view v) {
+         // Checked as the float the frame loop uses: 1e300 would be infinity there, 1e-300 zero.
          double dt = 0;
-         if (ParseNumber(v, dt) != std::errc() || !std::isfinite(dt) || dt <= 0) {
-             return BadValue(f, v, "a number of seconds greater than 0");
+         if (ParseNumber(v, dt) != std::errc() || !std::isfinite(static_cast<float>(dt)) ||
+             static_cast<float>(dt) <= 0.0f) {
+             return BadValue(f, v, "a number of seconds greater than 0 that a float can hold");
          }
          o.dt = dt;
          return std::string();
@@ -159,13 +163,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg.size() < 3 || arg.substr(0, 2) != "--") {
-            if (!arg.empty() && arg[0] == '-') return Fail("tiltball: unknown flag '" + std::string(arg) + "' (see --help)");
-            return Fail("tiltball: unexpected argument '" + std::string(arg) + "' (see --help)");
+            if (!arg.empty() && arg[0] == '-') return Fail("tiltball: unknown flag " + QuoteExcerpt(arg) + " (see --help)");
+            return Fail("tiltball: unexpected argument " + QuoteExcerpt(arg) + " (see --help)");
         }
         const size_t eq = arg.find('=');
         const std::string_view name = arg.substr(0, eq);
         const Flag* flag = FindFlag(name);
-        if (flag == nullptr) return Fail("tiltball: unknown flag '" + std::string(name) + "' (see --help)");
+        if (flag == nullptr) return Fail("tiltball: unknown flag " + QuoteExcerpt(name) + " (see --help)");
 
         std::string_view value;
         if (flag->valueName == nullptr) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <system_error>
 
+#include "engine/platform/Excerpt.h"
+
 namespace engine {
 namespace {
 
@@ -55,7 +57,7 @@ std::vector<std::string_view> Words(std::string_view rest) {
     return words;
 }
 
-std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string Quote(std::string_view s) { return QuoteExcerpt(s); }
 
 // A coordinate or rate; an error message when it is not a finite number.
 std::optional<std::string> ParseFloat(std::string_view word, const char* what, float& out) {

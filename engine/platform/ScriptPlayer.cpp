@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Excerpt.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -92,7 +93,7 @@ bool ScriptPlayer::BeforeFrame(long long frame, Scene* scene) {
                                            : FindWidget<Toggle>(*scene, c.arg);
                 if (!w) {
                     Debug::Log("Input script line " + std::to_string(c.line) + ": no active " +
-                               (isButton ? "button" : "toggle") + " named '" + c.arg + "' at frame " +
+                               (isButton ? "button" : "toggle") + " named " + QuoteExcerpt(c.arg) + " at frame " +
                                std::to_string(frame));
                     break;
                 }
@@ -132,7 +133,7 @@ void ScriptPlayer::AfterFrame(long long frame, Scene* scene,
             std::fflush(stdout);
         } else if (c.kind == ScriptCommand::Kind::Screenshot) {
             if (!screenshot || !screenshot(c.arg))
-                Debug::Log("Screenshot '" + c.arg + "' not written: nothing is being drawn");
+                Debug::Log("Screenshot " + QuoteExcerpt(c.arg) + " not written: nothing is being drawn");
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/ScoringSystem.h"
 #include "game/powerups/AbstractGameHelper.h"
+#include "game/screens/ContinueGameController.h"
 #include "game/weather/Phenomenon.h"
 
 namespace game {
@@ -96,6 +97,13 @@ void DemoReport::Watch(Scene& scene) {
     }
 }
 
+void DemoReport::FinishGame() {
+    if (!gameRunning) return;
+    finishedGames.push_back({PlayerPrefs::GetInt(GameConstants::CURRENT_SCORE, 0), continuedThisGame_});
+    gameRunning = false;
+    runningScore = 0;
+}
+
 std::string DemoReport::Observe(Scene* scene, float realFrameTime) {
     const float dt = std::isfinite(realFrameTime) && realFrameTime > 0.0f ? realFrameTime : 0.0f;
     const Stage now = Autopilot::StageOf(scene);
@@ -111,14 +119,17 @@ std::string DemoReport::Observe(Scene* scene, float realFrameTime) {
         } else if (now == Stage::Continue) {
             ++falls;
         } else if (now == Stage::GameOver) {
-            finishedGames.push_back({PlayerPrefs::GetInt(GameConstants::CURRENT_SCORE, 0), continuedThisGame_});
-            gameRunning = false;
-            runningScore = 0;
+            FinishGame();
         }
         stage_ = now;
         stageTime_ = 0.0f;
     } else {
         stageTime_ += dt;
+    }
+    // Finished once the finish button is pressed (its score is in the total from then on), even
+    // when the run ends before the game-over scene comes up.
+    if (gameRunning && now == Stage::Continue && scene) {
+        if (auto* c = scene->FindObjectOfType<ContinueGameController>(); c && c->isFinishing()) FinishGame();
     }
     if (!scene || now == Stage::Other || now == Stage::None) return {};
 

@@ -53,6 +53,8 @@ public:
     bool WriteSummary(const std::string& header) const;
 
 private:
+    // The running game counts as finished (once).
+    void FinishGame();
     std::string Picture(const std::string& moment);
     void Watch(engine::Scene& scene);
 

@@ -14,7 +14,8 @@ namespace game {
 using namespace engine;
 
 void LevelDeterminer::Awake() {
-    totalScore = PlayerPrefs::GetInt(GameConstants::TOTAL_SCORE, 0);
+    // A negative stored total (a hand-edited or damaged value) counts as none for the level.
+    totalScore = std::max(0, PlayerPrefs::GetInt(GameConstants::TOTAL_SCORE, 0));
     remainingValue = PlayerPrefs::GetFloat(GameConstants::LEVEL_REMAINING, 0.0f);
     updatedTotalScore = totalScore;
     SetLevelInfo();

@@ -1,5 +1,7 @@
 #include "game/powerups/GameHelper.h"
 
+#include <limits>
+
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -39,9 +41,12 @@ void GameHelper::Update() {
     if (gameObject()->IsDestroyed()) return;
     bool collected = collection_ == Collection::PressBegan ? Input::GetMouseButtonDown(0) : Input::GetMouseButton(0);
     if (collected) {
-        if (countsCollection_)
-            PlayerPrefs::SetInt(GameConstants::GAME_HELPER_COUNT,
-                                PlayerPrefs::GetInt(GameConstants::GAME_HELPER_COUNT, 0) + 1);
+        if (countsCollection_) {
+            // Counts up to the largest stored number and stays there.
+            const int count = PlayerPrefs::GetInt(GameConstants::GAME_HELPER_COUNT, 0);
+            if (count < std::numeric_limits<int>::max())
+                PlayerPrefs::SetInt(GameConstants::GAME_HELPER_COUNT, count + 1);
+        }
         const bool first = !isActive;
         isActive = true;
         MakeObjectInvisible();

@@ -1,12 +1,19 @@
 #include "game/services/LeaderboardSettings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Excerpt.h"
 #include "game/core/MenuGameController.h"
 
 namespace game {
@@ -29,15 +36,49 @@ bool LeaderboardSettings::IsValidIdentifier(const std::string& id) {
     });
 }
 
+namespace {
+
+// The settings are a few lines: anything that is not a regular file (a FIFO would hang the
+// start, a link to /dev/zero would never end) or is 64 KiB or more is not read.
+constexpr long kMaxSettingsBytes = 64 * 1024;
+
+// Reads the whole file into `text`; an empty string, or why it was not read.
+std::string ReadSmallFile(const std::string& path, std::string& text) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st {};
+    std::string why;
+    if (fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+    } else if (st.st_size >= kMaxSettingsBytes) {
+        why = "64 KiB or more";
+    } else {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0 && static_cast<long>(text.size()) < kMaxSettingsBytes)
+            text.append(buf, static_cast<size_t>(n));
+        if (n < 0) why = std::strerror(errno);
+        if (static_cast<long>(text.size()) >= kMaxSettingsBytes) why = "64 KiB or more";
+    }
+    close(fd);
+    if (!why.empty()) text.clear();
+    return why;
+}
+
+}  // namespace
+
 LeaderboardSettings LeaderboardSettings::Load(const std::string& path) {
     LeaderboardSettings s;
     std::error_code ec;
     if (path.empty() || !std::filesystem::exists(path, ec)) return s;
-    std::ifstream in(path);
-    if (!in) {
-        Debug::Log("Game services settings " + path + " cannot be read; using the default leaderboards");
+    std::string text;
+    if (const std::string why = ReadSmallFile(path, text); !why.empty()) {
+        Debug::Log("Game services settings " + path + " cannot be read (" + why + "); using the default leaderboards");
         return s;
     }
+    std::istringstream in(text);
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
         if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -55,7 +96,7 @@ LeaderboardSettings LeaderboardSettings::Load(const std::string& path) {
                               : key == "total_score_leaderboard" ? &s.totalScoreBoard
                                                                  : nullptr;
         if (!target) {
-            Debug::Log(where + "unknown key '" + key + "'; line skipped");
+            Debug::Log(where + "unknown key " + QuoteExcerpt(key) + "; line skipped");
         } else if (!IsValidIdentifier(value)) {
             Debug::Log(where + key + " is not a leaderboard identifier (1 to 100 of letters, digits and ._-:); "
                        "keeping " + *target);

@@ -94,13 +94,20 @@ void PlatformShopController::UnlockPlatform() {
 std::shared_ptr<Material> PlatformShopController::LoadChosenPlatformMaterial() {
     std::string chosen =
         PlayerPrefs::GetString(GameConstants::PLATFORM_MATERIAL, GameConstants::DEFAULT_PLATFORM_MATERIAL);
+    bool shopLook = false;
     for (const auto& entry : Entries()) {
         if (entry.material != chosen) continue;
         if (auto m = Resources::LoadMaterial(chosen)) return m;
+        shopLook = true;
         break;
     }
-    Debug::Log("Platform material '" + chosen + "' is not a shop look; using " +
-               GameConstants::DEFAULT_PLATFORM_MATERIAL);
+    if (shopLook) {
+        Debug::Log("Platform material '" + chosen + "' could not be loaded (no " + Resources::Root() + "/materials/" +
+                   chosen + ".mat); using " + GameConstants::DEFAULT_PLATFORM_MATERIAL);
+    } else {
+        Debug::Log("Platform material '" + chosen + "' is not a shop look; using " +
+                   GameConstants::DEFAULT_PLATFORM_MATERIAL);
+    }
     return Resources::LoadMaterial(GameConstants::DEFAULT_PLATFORM_MATERIAL);
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -241,6 +243,60 @@ TEST(Faults, ASecondCopyOnTheSameDataFolderIsRefused) {
     EXPECT_EQ(after.status, 0) << after.output;
     EXPECT_TRUE(after.Has("[pref] platform_shape=platform_cylinder_shape")) << after.output;
     EXPECT_FALSE(after.Has("BestScore=1")) << after.output;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Faults, GameServiceSettingsThatAreNotASmallFileAreNotRead) {
+    auto dir = TempDir("services-cfg");
+    const std::string cfg = (dir / "game_services.cfg").string();
+    struct Case { const char* name; std::function<void()> make; const char* why; } cases[] = {
+        {"a FIFO (would hang the start)", [&] { ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0); }, "not a regular file"},
+        {"a link to /dev/zero (never ends)", [&] { std::filesystem::create_symlink("/dev/zero", cfg); },
+         "not a regular file"},
+        {"a folder", [&] { std::filesystem::create_directory(cfg); }, "not a regular file"},
+        {"64 KiB of text", [&] { WriteFile(cfg, std::string(64 * 1024, '#')); }, "64 KiB or more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(cfg);
+        c.make();
+        GameRun r = RunGame("--headless --no-render --frames 3 --data-dir " + dir.string());
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(r.Has("Game services settings " + cfg + " cannot be read (" + c.why +
+                          "); using the default leaderboards"))
+            << r.output;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Faults, OddStoredValuesAndMissingFilesAreHandledAndExplained) {
+    auto dir = TempDir("odd-values");
+    std::string script = WriteFile(dir / "s.txt", "2 button TapToPlayButton\n6 dump\n8 screenshot " +
+                                                      (dir / "no-such-folder" / "shot.png").string() + "\n");
+    // Assets without their materials folder.
+    auto assets = dir / "assets";
+    std::filesystem::create_directories(assets);
+    for (const auto& e : std::filesystem::directory_iterator(TILT_ASSET_DIR))
+        if (e.path().filename() != "materials") std::filesystem::create_symlink(e.path(), assets / e.path().filename());
+    GameRun r = RunGame("--headless --frames 10 --pref-int TotalScore=-2147480000 --pref-int GameHelperCount=2147483647"
+                        " --data-dir " + (dir / "data").string() + " --input-script " + script,
+                        "TILTBALL_ASSETS=" + assets.string());
+    EXPECT_EQ(r.status, 0) << r.output.substr(0, 3000);
+    // A negative total counts as none for the level.
+    EXPECT_TRUE(r.Has("[dump] CurrentLevelText=0\n")) << r.output.substr(0, 3000);
+    EXPECT_TRUE(r.Has("[dump] NextLevelText=1\n")) << r.output.substr(0, 3000);
+    // The log names the missing file, not a bad choice in the shop.
+    EXPECT_TRUE(r.Has("could not be loaded (no " + assets.string() + "/materials/")) << r.output.substr(0, 3000);
+    EXPECT_FALSE(r.Has("is not a shop look")) << r.output.substr(0, 3000);
+    // A screenshot that cannot be written is said once.
+    std::istringstream lines(r.output);
+    int said = 0;
+    for (std::string line; std::getline(lines, line);) said += line.find("shot.png") != std::string::npos;
+    EXPECT_EQ(said, 1) << r.output.substr(0, 3000);
     std::filesystem::remove_all(dir);
 }
 

@@ -75,7 +75,8 @@ TEST(CommandLine, GameServiceModes) {
 }
 
 TEST(CommandLine, BadInputNamesTheFlagAndValue) {
-    const std::string dtWant = "a number of seconds greater than 0)";
+    const std::string dtWant = "a number of seconds greater than 0 that a float can hold)";
+    const std::string longValue(100000, '9');
     struct Case {
         std::vector<std::string> args;
         std::string error;
@@ -96,6 +97,13 @@ TEST(CommandLine, BadInputNamesTheFlagAndValue) {
         {{"--dt", "inf"}, "tiltball: bad value 'inf' for --dt (expected " + dtWant},
         {{"--dt", "1e999"}, "tiltball: bad value '1e999' for --dt (expected " + dtWant},
         {{"--dt=0.5s"}, "tiltball: bad value '0.5s' for --dt (expected " + dtWant},
+        // Fine as a double, but infinity or zero as the float the frame loop runs on.
+        {{"--dt", "1e300"}, "tiltball: bad value '1e300' for --dt (expected " + dtWant},
+        {{"--dt", "1e-300"}, "tiltball: bad value '1e-300' for --dt (expected " + dtWant},
+        // Echoed input is cut to a readable length.
+        {{"--frames", longValue},
+         "tiltball: bad value '" + longValue.substr(0, 80) + "...' (100000 bytes) for --frames (expected a whole number, 0 or more)"},
+        {{"--" + longValue}, "tiltball: unknown flag '--" + longValue.substr(0, 78) + "...' (100002 bytes) (see --help)"},
         {{"--frames", "-1"}, "tiltball: bad value '-1' for --frames (expected a whole number, 0 or more)"},
         {{"--frames", "2.5"}, "tiltball: bad value '2.5' for --frames (expected a whole number, 0 or more)"},
         {{"--seed", "-1"}, "tiltball: bad value '-1' for --seed (expected a whole number from 0 to 18446744073709551615)"},

@@ -109,6 +109,9 @@ TEST(InputScript, BadLinesAreReportedWithFileAndLine) {
         {"1 toggle   # nothing", "s.txt:1: toggle needs a name"},
         {"1 screenshot", "s.txt:1: screenshot needs a file name"},
         {std::string("1 quit\n2 du\0mp", 13), "s.txt:2: the line holds a NUL byte"},
+        // A huge line is quoted cut to a readable length.
+        {"1 key " + std::string(1000000, 'Q'),
+         "s.txt:1: unknown key '" + std::string(80, 'Q') + "...' (1000000 bytes) (LEFT, RIGHT, UP, DOWN or ESCAPE)"},
     };
     for (const auto& [text, error] : cases) {
         const auto r = ParseInputScript(text, "s.txt");

@@ -115,6 +115,17 @@ TEST_F(PowerupEffectsTest, OnePressCollectsEveryPowerupThereAndThePlus500PaysOnc
     EXPECT_EQ(scoreText->color, kWhiteText);
 }
 
+TEST_F(PowerupEffectsTest, TheCollectedCountStopsAtTheLargestNumber) {
+    Play();
+    PlayerPrefs::SetInt(GameConstants::GAME_HELPER_COUNT, std::numeric_limits<int>::max());
+    GameObjectRef h = Spawn("DoubleScorerHelper");
+    Step(false, 2);
+    Step(true);
+    EXPECT_TRUE(Acting(h));
+    EXPECT_EQ(Count(), std::numeric_limits<int>::max());  // not wrapped to a negative count
+    SceneManager::Unload();
+}
+
 TEST_F(PowerupEffectsTest, ScoreRateAndColourWhileAScorePowerupActs) {
     struct Case {
         const char* kind;
