@@ -97,25 +97,24 @@ ParticleSystem* MakeWeather(Scene& s, const std::string& name, bool isRain) {
     return p;
 }
 
-}  // namespace
+// A level badge: the round back and its number label.
+Text* MakeLevelBadge(Scene& s, GameObject* row, const std::string& name, float x) {
+    Image* b = MakeImage(s, name + "Badge", row, {0.5f, 0.5f}, {x, 0}, {48, 48}, kBadge, "", 24);
+    b->raycastTarget = false;
+    return MakeLabel(s, name, b->gameObject(), {0.5f, 0.5f}, {0, 0}, {48, 48}, "0", 26);
+}
 
-void BuildEnvironmentContent(GameSceneContext& ctx) {
+// The level gradient over "Background" (which keeps its picture), and the level labels with the
+// progress bar between them at the top of the in-game panel, both run by BackgroundController.
+void AddLevelBackground(GameSceneContext& ctx) {
     Scene& s = *ctx.scene;
-
-    // The level gradient, laid over the picture of "Background" (which keeps the picture).
     Image* gradient = MakeImage(s, "LevelGradient", ctx.backgroundCanvas, {0.5f, 0.5f}, {0, 0}, {0, 0}, kWhite);
     gradient->gameObject()->GetComponent<RectTransform>()->Stretch();
     gradient->raycastTarget = false;
 
-    // Level labels with the progress bar between them, at the top of the in-game panel.
     GameObject* row = MakeRect(s, "LevelProgress", ctx.gamePanel, {0.5f, 0.0f}, {0, 46}, {250, 52});
-    auto badge = [&](const std::string& name, float x) {
-        Image* b = MakeImage(s, name + "Badge", row, {0.5f, 0.5f}, {x, 0}, {48, 48}, kBadge, "", 24);
-        b->raycastTarget = false;
-        return MakeLabel(s, name, b->gameObject(), {0.5f, 0.5f}, {0, 0}, {48, 48}, "0", 26);
-    };
-    Text* current = badge("CurrentLevelText", -101);
-    Text* next = badge("NextLevelText", 101);
+    Text* current = MakeLevelBadge(s, row, "CurrentLevelText", -101);
+    Text* next = MakeLevelBadge(s, row, "NextLevelText", 101);
     GameObject* bar = MakeRect(s, "LevelProgressBar", row, {0.5f, 0.5f}, {0, 0}, {140, 18});
     Image* barBack = MakeImage(s, "LevelProgressBackground", bar, {0.5f, 0.5f}, {0, 0}, {140, 18}, kWhite, "", 9);
     barBack->raycastTarget = false;
@@ -140,8 +139,11 @@ void BuildEnvironmentContent(GameSceneContext& ctx) {
     back->sliderFillArea = barFill;
     back->sliderBackgroundImage = barBack;
     back->gradientOpacity = kGradientOpacity;
+}
 
-    // The chosen set's pictures on "Background", and the weather the seasons bring.
+// The chosen set's pictures on "Background", and the weather the seasons bring.
+void AddSeasons(GameSceneContext& ctx) {
+    Scene& s = *ctx.scene;
     GameObject* seasonObj = s.CreateGameObject("SeasonController");
     auto* season = seasonObj->AddComponent<SeasonController>();
     season->background = ctx.background;
@@ -152,12 +154,15 @@ void BuildEnvironmentContent(GameSceneContext& ctx) {
     season->rain = MakeWeather(s, "SeasonRain", true);
     season->snow = MakeWeather(s, "SeasonSnow", false);
     season->scoringSystem = ctx.scoringSystem ? ctx.scoringSystem->ref() : GameObjectRef();
+}
 
-    // Settings: the background sets, then the game modes.
+// The settings' background sets: one tile with a preview per set. The toggles' owners live
+// outside the (closed) settings panel, so they set the toggles up on the scene's first frame,
+// not when the panel first opens.
+void AddBackgroundSetToggles(GameSceneContext& ctx) {
+    Scene& s = *ctx.scene;
     GameObject* content = ctx.settingsContent;
     MakeLabel(s, "BackgroundsCaption", content, {0.5f, 0.0f}, {0, 14}, {400, 28}, "BACKGROUND", 22, true, kSoftWhite);
-    // The toggles' owners live outside the (closed) settings panel, so they set the toggles up on
-    // the scene's first frame, not when the panel first opens.
     GameObject* setsObj = s.CreateGameObject("BackgroundsController");
     auto* setGroup = setsObj->AddComponent<ToggleGroup>();
     auto* sets = setsObj->AddComponent<BackgroundsController>();
@@ -177,7 +182,12 @@ void BuildEnvironmentContent(GameSceneContext& ctx) {
     sets->spaceToggle = setToggles[1];
     sets->paradiseToggle = setToggles[2];
     sets->ancientToggle = setToggles[3];
+}
 
+// The settings' game modes: the original wind (left and right) or the upgraded one.
+void AddGameModeToggles(GameSceneContext& ctx) {
+    Scene& s = *ctx.scene;
+    GameObject* content = ctx.settingsContent;
     MakeLabel(s, "GameModeCaption", content, {0.5f, 0.0f}, {0, 232}, {400, 28}, "GAME MODE", 22, true, kSoftWhite);
     GameObject* modesObj = s.CreateGameObject("UpgradePlatformController");
     auto* modeGroup = modesObj->AddComponent<ToggleGroup>();
@@ -202,6 +212,15 @@ void BuildEnvironmentContent(GameSceneContext& ctx) {
     modes->upgradeToggle = modeToggles[1];
     modes->description = MakeLabel(s, "GameModeDescriptionText", content, {0.5f, 0.0f}, {0, 376}, {400, 56}, "", 18,
                                    false, kSoftWhite);
+}
+
+}  // namespace
+
+void BuildEnvironmentContent(GameSceneContext& ctx) {
+    AddLevelBackground(ctx);
+    AddSeasons(ctx);
+    AddBackgroundSetToggles(ctx);
+    AddGameModeToggles(ctx);
 }
 
 }  // namespace game

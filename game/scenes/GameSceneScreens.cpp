@@ -37,14 +37,9 @@ void Clicks(SoundController* sound, std::initializer_list<Button*> buttons) {
 constexpr glm::vec4 kMuted{0.35f, 0.4f, 0.55f, 1.0f};
 constexpr glm::vec4 kSettingsBlue{0.2f, 0.55f, 0.75f, 1.0f};
 
-}  // namespace
-
-void BuildScreensContent(GameSceneContext& ctx) {
+// Pause: a round button at the thumb's corner of the play screen, and a banner while paused.
+void AddPause(GameSceneContext& ctx) {
     Scene& s = *ctx.scene;
-    SoundController* sound = ctx.sound;
-    GameObject* transition = CreateSceneTransition(s);
-
-    // Pause: a round button at the thumb's corner of the play screen, and a banner while paused.
     Button* pauseButton = nullptr;
     GameObject* pausedBanner = nullptr;
     if (ctx.gamePanel) {
@@ -67,9 +62,12 @@ void BuildScreensContent(GameSceneContext& ctx) {
         pause->resumeSprite = Resources::LoadSprite("icons/play");
     }
     if (pausedBanner) pause->pausedLabel = pausedBanner->ref();
-    Clicks(sound, {pauseButton});
+    Clicks(ctx.sound, {pauseButton});
+}
 
-    // Continue panel: the controller of its two buttons, and the continue button's picture.
+// Continue panel: the controller of its two buttons, and the continue button's picture.
+void AddContinueController(GameSceneContext& ctx, GameObject* transition) {
+    Scene& s = *ctx.scene;
     GameObject* contObj = s.CreateGameObject("ContinueGameController");
     auto* cont = contObj->AddComponent<ContinueGameController>();
     cont->watchAdButton = ctx.continueButton;
@@ -91,35 +89,41 @@ void BuildScreensContent(GameSceneContext& ctx) {
     if (ctx.menuController) cont->menuAndGameController = ctx.menuController->ref();
     if (ctx.scoresController) cont->scoresController = ctx.scoresController->ref();
     cont->sceneTransition = transition->ref();
+}
 
-    // Menu: quit at the top left, settings at the top right.
+// The settings panel covers the menu: a close button on its card.
+Button* MakeCloseSettingsButton(GameSceneContext& ctx) {
+    GameObject* card = FindChild(ctx.settingsPanel, "SettingsCard");
+    if (!card) return nullptr;
+    Scene& s = *ctx.scene;
+    Image* face = MakeImage(s, "SettingsCloseButton", card, {1.0f, 0.0f}, {-44, 44}, {56, 56}, kMuted, "", 28);
+    auto* close = face->gameObject()->AddComponent<Button>();
+    close->targetGraphic = face;
+    Image* cross = MakeImage(s, "SettingsCloseButtonIcon", face->gameObject(), {0.5f, 0.5f}, {0, 0}, {30, 30}, kWhite,
+                             "screens/close");
+    cross->raycastTarget = false;
+    cross->preserveAspect = true;
+    return close;
+}
+
+// Menu: quit at the top left, settings at the top right; MainMenuController opens and closes
+// the settings, SceneChanger leaves for the shop or quits.
+void AddMenuButtons(GameSceneContext& ctx, GameObject* transition) {
+    Scene& s = *ctx.scene;
     Button* quitButton = nullptr;
     Button* settingsButton = nullptr;
-    Button* tapToPlay = ctx.menu ? ctx.menu->tapToPlayButton.get() : nullptr;
-    Button* shopButton = ctx.menu ? ctx.menu->shopButton.get() : nullptr;
     if (ctx.mainMenuPanel) {
         quitButton = MakeIconButton(s, "QuitButton", ctx.mainMenuPanel, {0.0f, 0.0f}, {54, 52}, 64, "quit", kMuted);
         settingsButton =
             MakeIconButton(s, "SettingsButton", ctx.mainMenuPanel, {1.0f, 0.0f}, {-54, 52}, 64, "settings", kSettingsBlue);
     }
-    Clicks(sound, {quitButton, settingsButton});
-
-    // The settings panel covers the menu: a close button on its card.
-    Button* closeSettings = nullptr;
-    if (GameObject* card = FindChild(ctx.settingsPanel, "SettingsCard")) {
-        Image* face = MakeImage(s, "SettingsCloseButton", card, {1.0f, 0.0f}, {-44, 44}, {56, 56}, kMuted, "", 28);
-        closeSettings = face->gameObject()->AddComponent<Button>();
-        closeSettings->targetGraphic = face;
-        Image* cross = MakeImage(s, "SettingsCloseButtonIcon", face->gameObject(), {0.5f, 0.5f}, {0, 0}, {30, 30}, kWhite,
-                                 "screens/close");
-        cross->raycastTarget = false;
-        cross->preserveAspect = true;
-    }
-    Clicks(sound, {closeSettings});
+    Clicks(ctx.sound, {quitButton, settingsButton});
+    Button* closeSettings = MakeCloseSettingsButton(ctx);
+    Clicks(ctx.sound, {closeSettings});
 
     GameObject* menuObj = s.CreateGameObject("MainMenuController");
     auto* mainMenu = menuObj->AddComponent<MainMenuController>();
-    mainMenu->playButton = tapToPlay;
+    mainMenu->playButton = ctx.menu ? ctx.menu->tapToPlayButton.get() : nullptr;
     mainMenu->quitButton = quitButton;
     mainMenu->settingsButton = settingsButton;
     mainMenu->closeSettingsButton = closeSettings;
@@ -128,8 +132,17 @@ void BuildScreensContent(GameSceneContext& ctx) {
     GameObject* changerObj = s.CreateGameObject("SceneChanger");
     auto* changer = changerObj->AddComponent<SceneChanger>();
     changer->sceneTransition = transition->ref();
-    changer->shopButton = shopButton;
+    changer->shopButton = ctx.menu ? ctx.menu->shopButton.get() : nullptr;
     changer->switchOffGameButton = quitButton;
+}
+
+}  // namespace
+
+void BuildScreensContent(GameSceneContext& ctx) {
+    GameObject* transition = CreateSceneTransition(*ctx.scene);
+    AddPause(ctx);
+    AddContinueController(ctx, transition);
+    AddMenuButtons(ctx, transition);
 }
 
 }  // namespace game
