@@ -56,7 +56,6 @@ void BuildGameOverScene(Scene& s) {
     Image* columns = MakeImage(s, "GameOverColumnDivider", card, {0.5f, 0.0f}, {0, 330}, {3, 90}, kSoftWhite * glm::vec4(1, 1, 1, 0.4f));
     columns->raycastTarget = false;
 
-    // Replay.
     Button* replay = MakeButton(s, "ReplayButton", safe, {0.5f, 1.0f}, {0, -190}, {380, 118}, "PLAY AGAIN", kAccent, 42);
     replay->AddListener([sound] { sound->PlayButtonClickSound(); });
 
