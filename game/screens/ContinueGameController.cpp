@@ -1,5 +1,6 @@
 #include "game/screens/ContinueGameController.h"
 
+#include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/core/GameConstants.h"
 #include "game/core/MenuGameController.h"
@@ -40,6 +41,7 @@ void ContinueGameController::LoadToFinishScene() {
     if (auto* scores = scoresController ? scoresController->GetComponent<ScoresController>() : nullptr)
         scores->SaveTotalScore();
     PlayerPrefs::Save();
+    Debug::Log("Game finished: total score " + std::to_string(PlayerPrefs::GetInt(GameConstants::TOTAL_SCORE, 0)));
     if (auto* t = sceneTransition ? sceneTransition->GetComponent<SceneTransition>() : nullptr)
         StartCoroutine(t->LoadScene(GameConstants::GAME_OVER_SCENE));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/core/GameConstants.h"
 
@@ -27,6 +28,7 @@ void SoundController::ClickSoundButton() {
     isSoundOn = !isSoundOn;
     PlayerPrefs::SetInt(GameConstants::IS_SOUND_ON, isSoundOn ? 1 : 0);
     PlayerPrefs::Save();
+    Debug::Log(isSoundOn ? "Sound switched on" : "Sound switched off");
     ShowSprite();
 }
 

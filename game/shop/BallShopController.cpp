@@ -93,8 +93,10 @@ void BallShopController::ButtonClicked(Button* button) {
 
 void BallShopController::SetNewBallMaterial() {
     ShopItem* item = shop::ItemAt(ballShopItems, shop::IndexOf(ballButtons, selectedButton));
-    if (item) PlayerPrefs::SetString(GameConstants::BALL_MATERIAL, item->materialName);
+    if (!item) return;
+    PlayerPrefs::SetString(GameConstants::BALL_MATERIAL, item->materialName);
     PlayerPrefs::Save();
+    Debug::Log("Ball look chosen: " + item->materialName);
 }
 
 void BallShopController::UnlockBall() {

@@ -8,9 +8,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -37,14 +40,24 @@ long Num(const std::map<std::string, std::string>& p, const std::string& k) {
     return it == p.end() ? 0 : std::stol(it->second);
 }
 
-// A script that keeps finishing games: play, tip the board, finish, replay, again and again.
+// A script that keeps finishing games and choosing balls in the shop: a hundred frames of play,
+// tip the board, finish, replay; then a hundred frames of shop visits; again and again. Every
+// command is tried every ten frames, so the flow does not depend on how long a fall takes.
 std::string EndlessGames() {
     std::string s;
-    for (int f = 5; f < 20000; f += 40) {
-        s += std::to_string(f) + " button TapToPlayButton\n";
-        for (int k = 1; k <= 6; ++k) s += std::to_string(f + 2 * k + 1) + " key LEFT\n";
-        s += std::to_string(f + 20) + " button FinishButton\n";
-        s += std::to_string(f + 30) + " button ReplayButton\n";
+    auto at = [&](int frame, const std::string& what) { s += std::to_string(frame) + " " + what + "\n"; };
+    for (int f = 5; f < 20000; f += 10) {
+        at(f + 6, "button FinishButton");
+        at(f + 8, "button ReplayButton");
+        if ((f / 100) % 2 == 0) {
+            at(f + 1, "button TapToPlayButton");
+            for (int k = 2; k < 6; ++k) at(f + k, "key LEFT");
+        } else {
+            at(f + 1, "button ShopButton");
+            at(f + 2, (f / 200) % 2 == 0 ? "button BallButton9" : "button BallButton1");
+            at(f + 4, "button BallConfirmButton");
+            if (f % 100 >= 65) at(f + 7, "button BackButton");
+        }
     }
     return s;
 }
@@ -58,14 +71,43 @@ int MenuVisits(const std::filesystem::path& log) {
     return n;
 }
 
-TEST(Faults, KilledAtRandomMomentsLosesNothingCommittedBefore) {
+// The lines of a growing log, each with the moment this process first saw it (never before the
+// game wrote it).
+struct SeenLog {
+    using Clock = std::chrono::steady_clock;
+    std::filesystem::path path;
+    std::streamoff offset = 0;
+    std::string partial;
+    std::vector<std::pair<Clock::time_point, std::string>> lines;
+
+    void Poll() {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return;
+        in.seekg(offset);
+        std::string chunk((std::istreambuf_iterator<char>(in)), {});
+        offset += static_cast<std::streamoff>(chunk.size());
+        const auto now = Clock::now();
+        partial += chunk;
+        for (size_t nl; (nl = partial.find('\n')) != std::string::npos; partial.erase(0, nl + 1))
+            lines.emplace_back(now, partial.substr(0, nl));
+    }
+    int Count(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& l : lines) n += l.second.rfind(prefix, 0) == 0;
+        return n;
+    }
+};
+
+TEST(Faults, KilledAtRandomMomentsLosesNothingOlderThanAQuarterSecond) {
     auto dir = TempDir("kill");
     std::string script = WriteFile(dir / "games.txt", EndlessGames());
     std::mt19937 rng(12345);
     long best = 0, total = 0;
-    int finishedSomething = 0;
-    for (int round = 0; round < 6; ++round) {
-        // The last round's log would count as this round's visits before the new game writes it.
+    int finishedSomething = 0, checkedGames = 0, checkedLooks = 0;
+    const std::string finished = "Game finished: total score ", chosen = "Ball look chosen: ";
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The last round's log would count as this round's before the new game writes it.
         std::filesystem::remove(dir / "run.log");
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -81,30 +123,66 @@ TEST(Faults, KilledAtRandomMomentsLosesNothingCommittedBefore) {
                   "--input-script", script.c_str(), "--log", log.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Let it play until it has opened the menu again after 1 to 3 finished games (however fast
-        // this build runs), then kill it at a random moment a little later.
-        const int visits = 2 + static_cast<int>(rng() % 3);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (MenuVisits(dir / "run.log") < visits && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 300));
+        // Let it play until it has finished 1 to 3 games (however fast this build runs), then
+        // kill it at a random moment up to a second later.
+        SeenLog log{dir / "run.log"};
+        const int games = 1 + static_cast<int>(rng() % 3);
+        const auto deadline = SeenLog::Clock::now() + std::chrono::seconds(60);
+        while (log.Count(finished) < games && SeenLog::Clock::now() < deadline) {
+            log.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const auto killAt = SeenLog::Clock::now() + std::chrono::milliseconds(rng() % 1000);
+        while (SeenLog::Clock::now() < killAt) {
+            log.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         kill(pid, SIGKILL);
+        const auto killed = SeenLog::Clock::now();
         int st = 0;
         waitpid(pid, &st, 0);
+        log.Poll();  // what it wrote in its last moments, seen only now
 
         GameRun after = RunGame("--headless --no-render --frames 1 --dump-prefs --data-dir " + dir.string());
         ASSERT_EQ(after.status, 0) << after.output;
-        EXPECT_FALSE(after.Has("moved aside")) << "round " << round << "\n" << after.output;
+        EXPECT_FALSE(after.Has("moved aside")) << after.output;
         auto p = Prefs(after);
         long b = Num(p, "BestScore"), t = Num(p, "TotalScore");
-        EXPECT_GE(b, best) << "round " << round;
-        EXPECT_GE(t, total) << "round " << round;
+        EXPECT_GE(b, best);
+        EXPECT_GE(t, total);
+
+        // Every game finished and every look chosen more than 250 ms before the kill is stored
+        // (a look chosen later may have been stored over it).
+        const auto old = killed - std::chrono::milliseconds(250);
+        long mustHaveTotal = -1;
+        std::optional<size_t> lastOldLook;
+        for (size_t i = 0; i < log.lines.size(); ++i) {
+            const auto& [seen, line] = log.lines[i];
+            if (seen > old) break;
+            if (line.rfind(finished, 0) == 0) mustHaveTotal = std::stol(line.substr(finished.size()));
+            if (line.rfind(chosen, 0) == 0) lastOldLook = i;
+        }
+        if (mustHaveTotal >= 0) {
+            ++checkedGames;
+            EXPECT_GE(t, mustHaveTotal);
+        }
+        if (lastOldLook) {
+            ++checkedLooks;
+            std::vector<std::string> allowed;
+            for (size_t i = *lastOldLook; i < log.lines.size(); ++i)
+                if (log.lines[i].second.rfind(chosen, 0) == 0) allowed.push_back(log.lines[i].second.substr(chosen.size()));
+            const std::string stored = p["ballMaterial"];
+            EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), stored) != allowed.end())
+                << "stored " << stored << ", chosen last (before the kill's last 250 ms) " << allowed.front();
+        }
         finishedSomething += t > total;
         best = std::max(best, b);
         total = std::max(total, t);
     }
     EXPECT_GT(total, 0);  // games were really finished and stored along the way
     EXPECT_GT(finishedSomething, 0);
+    EXPECT_GT(checkedGames, 0);
+    EXPECT_GT(checkedLooks, 0);
 }
 
 // Writes a store file by hand.
