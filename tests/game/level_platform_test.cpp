@@ -4,6 +4,7 @@
 
 #include "engine/render/SceneComponents.h"
 #include "game/core/GameConstants.h"
+#include "game/core/PlatformController.h"
 #include "game/core/ScoringSystem.h"
 #include "game/environment/LevelDeterminer.h"
 #include "tests/game/GameSceneFixture.h"
@@ -95,6 +96,32 @@ TEST_F(LevelTest, RemainingPartOfTheLevelIsStored) {
     EXPECT_EQ(Level("CurrentLevelText"), "1");
     EXPECT_EQ(Level("NextLevelText"), "2");
     EXPECT_FLOAT_EQ(levels->remainingValue, 0.0f);
+}
+
+// The menu's controller swaps the first board for the level's one on its first frame; play,
+// the fall and the spawners must then all work on the level's board, not on the first one.
+TEST_F(LevelTest, PlayAndTheFallDriveTheLevelsBoard) {
+    for (int total : {6000, 18000}) {
+        SCOPED_TRACE("total " + std::to_string(total));
+        PlayerPrefs::Close();
+        PlayerPrefs::SetInt(GameConstants::TOTAL_SCORE, total);
+        Load();
+        Frames(2);
+        const int p = ActivePlatform();
+        ASSERT_GT(p, 0);
+        GameObject* board = scene->Find(kPlatformNames[p]);
+        auto* tilt = board->GetComponent<PlatformController>();
+        EXPECT_TRUE(tilt->isPaused) << "the menu holds the board still";
+
+        Tap("TapToPlayButton");
+        EXPECT_FALSE(tilt->isPaused) << "play tilts the level's board";
+
+        scene->Find("Ball")->transform().SetPosition({0.0f, -20.0f, 0.0f});
+        Frames(1);
+        EXPECT_TRUE(tilt->isPaused);
+        EXPECT_FALSE(board->activeSelf()) << "the fall hides the level's board";
+        SceneManager::Unload();
+    }
 }
 
 }  // namespace
