@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/App.h"
 #include "engine/services/LocalGameServices.h"
+#include "engine/services/OnlineGameServices.h"
 #include "game/autoplay/Autopilot.h"
 #include "game/autoplay/DemoReport.h"
 #include "game/scenes/Scenes.h"
@@ -25,8 +26,14 @@ int main(int argc, char** argv) {
     static std::unique_ptr<game::DemoReport> report;
     static long long frames = 0;
     hooks.setUp = [&](const engine::Options& opt) {
-        engine::GameServices::SetPlatform(std::make_shared<engine::LocalGameServices>(
-            engine::LocalGameServicesOptions::ForMode(opt.gameServices)));
+        if (opt.gameServices == engine::GameServicesMode::Online) {
+            engine::OnlineGameServicesOptions online;
+            online.boardsUrl = opt.boardsUrl;
+            engine::GameServices::SetPlatform(std::make_shared<engine::OnlineGameServices>(std::move(online)));
+        } else {
+            engine::GameServices::SetPlatform(std::make_shared<engine::LocalGameServices>(
+                engine::LocalGameServicesOptions::ForMode(opt.gameServices)));
+        }
         game::RegisterScenes();
         if (!opt.demoDir.empty()) {
             std::error_code ec;

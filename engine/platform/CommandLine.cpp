@@ -124,7 +124,7 @@ const Flag kFlags[] = {
      [](Options& o, std::string_view, std::string_view) { o.autopilot = true; return std::string(); }},
     {"--demo", "DIR", "the built-in player plays whole games (taps to play, collects power-ups, continues once, finishes, replays) and writes screenshots and a summary into DIR",
      [](Options& o, std::string_view, std::string_view v) { o.demoDir = std::string(v); return std::string(); }},
-    {"--game-services", "MODE", "local (default), fail-setup (the provider's set-up throws) or offline (sign-in never succeeds)",
+    {"--game-services", "MODE", "local (default), fail-setup (the provider's set-up throws), offline (sign-in never succeeds) or online (the leaderboard service at --boards-url)",
      [](Options& o, std::string_view f, std::string_view v) {
          if (v == "local") {
              o.gameServices = GameServicesMode::Local;
@@ -132,9 +132,19 @@ const Flag kFlags[] = {
              o.gameServices = GameServicesMode::FailSetup;
          } else if (v == "offline") {
              o.gameServices = GameServicesMode::Offline;
+         } else if (v == "online") {
+             o.gameServices = GameServicesMode::Online;
          } else {
-             return BadValue(f, v, "local, fail-setup or offline");
+             return BadValue(f, v, "local, fail-setup, offline or online");
          }
+         return std::string();
+     }},
+    {"--boards-url", "URL", "the leaderboard service for --game-services online (http://HOST:PORT)",
+     [](Options& o, std::string_view f, std::string_view v) {
+         const bool web = v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0;
+         const std::string_view host = v.substr(v.find("://") == std::string_view::npos ? 0 : v.find("://") + 3);
+         if (!web || host.empty() || host[0] == '/' || host[0] == ':') return BadValue(f, v, "http://HOST[:PORT] or https://HOST[:PORT]");
+         o.boardsUrl = std::string(v);
          return std::string();
      }},
     {"--help", nullptr, "print this help and exit",
@@ -189,6 +199,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         std::string error = flag->apply(result.options, name, value);
         if (!error.empty()) return Fail(std::move(error));
     }
+    if (result.options.gameServices == GameServicesMode::Online && result.options.boardsUrl.empty())
+        return Fail("tiltball: --game-services online needs --boards-url URL");
+    if (result.options.gameServices != GameServicesMode::Online && !result.options.boardsUrl.empty())
+        return Fail("tiltball: --boards-url is for --game-services online");
     result.ok = true;
     return result;
 }
@@ -217,6 +231,7 @@ const char* GameServicesModeName(GameServicesMode mode) {
         case GameServicesMode::Local: return "local";
         case GameServicesMode::FailSetup: return "fail-setup";
         case GameServicesMode::Offline: return "offline";
+        case GameServicesMode::Online: return "online";
     }
     return "local";
 }

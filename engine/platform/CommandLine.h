@@ -22,6 +22,7 @@ enum class GameServicesMode {
     Local,      // the local leaderboard provider
     FailSetup,  // the provider's set-up throws
     Offline,    // sign-in never succeeds
+    Online,     // the leaderboard service at --boards-url
 };
 
 struct Options {
@@ -41,6 +42,7 @@ struct Options {
     std::string demoDir;                  // --demo: the built-in player plays whole games; its
                                           // pictures and summary go here (empty: no demo)
     GameServicesMode gameServices = GameServicesMode::Local;  // --game-services
+    std::string boardsUrl;                // --boards-url: the leaderboard service (online mode)
     bool help = false;                    // --help
     bool version = false;                 // --version
 };

@@ -35,11 +35,14 @@ struct LeaderboardEntry {
 };
 
 // What the leaderboard screen shows of one board: its best entries, and the local player's own
-// entry when it is not among them.
+// entry when it is not among them, with the entries just above and below it when the provider
+// has them (`neighbours`, the player's own included, best first).
 struct LeaderboardView {
     std::string board;  // the board's identifier
     std::vector<LeaderboardEntry> top;
     std::optional<LeaderboardEntry> own;
+    std::vector<LeaderboardEntry> neighbours;
+    bool offline = false;  // the service could not be reached: nothing to show but that
 };
 
 class GameServicesClient {

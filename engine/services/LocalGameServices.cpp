@@ -14,7 +14,8 @@ namespace engine {
 LocalGameServicesOptions LocalGameServicesOptions::ForMode(GameServicesMode mode) {
     LocalGameServicesOptions o;
     switch (mode) {
-        case GameServicesMode::Local: break;
+        case GameServicesMode::Local:
+        case GameServicesMode::Online: break;  // online is another provider
         case GameServicesMode::FailSetup: o.failSetup = true; break;
         case GameServicesMode::Offline:
             o.signInSucceeds = false;

@@ -42,15 +42,34 @@ void AddRow(Scene& s, GameObject* card, const std::string& prefix, int index, fl
               true, color, HAlign::Right);
 }
 
+// The player's place below the best entries: its neighbours (itself among them), or its row.
+std::vector<LeaderboardEntry> OwnRows(const LeaderboardView& v) {
+    if (v.offline || !v.own) return {};
+    if (!v.neighbours.empty()) return v.neighbours;
+    return {*v.own};
+}
+
 float SectionHeight(const LeaderboardSection& sec) {
-    std::size_t rows = std::max<std::size_t>(1, sec.view.top.size()) + (sec.view.own ? 1 : 0);
+    const std::size_t own = OwnRows(sec.view).size();
+    const std::size_t rows = sec.view.offline ? 1 : std::max<std::size_t>(1, sec.view.top.size()) + own;
     return kSectionTitleHeight + kRowHeight * static_cast<float>(rows) + kSectionGap;
 }
 
+constexpr float kCardTop = 112.0f;
+constexpr float kCardBottom = 130.0f;
+constexpr float kMaxCard = 900.0f;
+constexpr float kTabsHeight = 64.0f;
+
 }  // namespace
 
-GameObject* LeaderboardOverlay::Show(Scene& s, const std::vector<LeaderboardSection>& sections) {
+GameObject* LeaderboardOverlay::Show(Scene& s, const std::vector<LeaderboardSection>& all, std::size_t selected) {
     Close(s);
+    float allHeight = 0.0f;
+    for (const auto& sec : all) allHeight += SectionHeight(sec);
+    const bool tabs = all.size() > 1 && kCardTop + allHeight + kCardBottom > kMaxCard;
+    if (selected >= all.size()) selected = 0;
+    std::vector<LeaderboardSection> sections = all;
+    if (tabs) sections = {all[selected]};
     GameObject* canvas = MakeCanvas(s, kCanvasName, kSortingOrder);
     // A dim layer over the whole screen: it also keeps taps away from the menu underneath.
     GameObject* dim = MakePanel(s, "LeaderboardPanel", canvas);
@@ -59,12 +78,26 @@ GameObject* LeaderboardOverlay::Show(Scene& s, const std::vector<LeaderboardSect
 
     float contentHeight = 0.0f;
     for (const auto& sec : sections) contentHeight += SectionHeight(sec);
-    const float top = 112.0f;
-    const float cardHeight = std::clamp(top + contentHeight + 130.0f, 480.0f, 900.0f);
+    const float top = kCardTop + (tabs ? kTabsHeight : 0.0f);
+    const float cardHeight = std::clamp(top + contentHeight + kCardBottom, 480.0f, kMaxCard);
     GameObject* card =
         MakeImage(s, "LeaderboardCard", safe, {0.5f, 0.5f}, {0, 0}, {kCardWidth, cardHeight}, kSolidCard, "", 36)
             ->gameObject();
     MakeLabel(s, "LeaderboardTitleText", card, {0.5f, 0.0f}, {0, 58}, {kCardWidth - 40, 56}, "LEADERBOARDS", 40);
+    Scene* scene = &s;
+    if (tabs) {
+        const float width = (kCardWidth - 40) / static_cast<float>(all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const float x = -((kCardWidth - 40) / 2) + width * (static_cast<float>(i) + 0.5f);
+            Button* tab = MakeButton(s, all[i].objectName + "Tab", card, {0.5f, 0.0f}, {x, kCardTop + 20},
+                                     {width - 12, 52}, all[i].title, i == selected ? kAccent : glm::vec4{0.2f, 0.24f, 0.4f, 1.0f}, 24);
+            tab->AddListener([scene, all, i] {
+                if (GameObject* o = scene->Find("SoundController"))
+                    if (auto* sound = o->GetComponent<SoundController>()) sound->PlayButtonClickSound();
+                Show(*scene, all, i);
+            });
+        }
+    }
 
     float y = top;
     for (const auto& sec : sections) {
@@ -72,6 +105,12 @@ GameObject* LeaderboardOverlay::Show(Scene& s, const std::vector<LeaderboardSect
         MakeLabel(s, p + "TitleText", card, {0.5f, 0.0f}, {0, y + kSectionTitleHeight * 0.5f},
                   {kCardWidth - 40, kSectionTitleHeight}, sec.title, 28, true, kSoftWhite);
         float rowY = y + kSectionTitleHeight + kRowHeight * 0.5f;
+        if (sec.view.offline) {
+            MakeLabel(s, p + "OfflineText", card, {0.5f, 0.0f}, {0, rowY}, {kCardWidth - 40, kRowHeight}, "offline",
+                      26, true, kSoftWhite);
+            y += SectionHeight(sec);
+            continue;
+        }
         if (sec.view.top.empty() && !sec.view.own) {
             MakeLabel(s, p + "EmptyText", card, {0.5f, 0.0f}, {0, rowY}, {kCardWidth - 40, kRowHeight},
                       "No scores yet", 24, false, kSoftWhite);
@@ -82,16 +121,15 @@ GameObject* LeaderboardOverlay::Show(Scene& s, const std::vector<LeaderboardSect
             AddRow(s, card, p, index++, rowY, e);
             rowY += kRowHeight;
         }
-        if (sec.view.own) {
-            // The player's own place, below the best entries it is not among.
-            AddRow(s, card, p, index++, rowY, *sec.view.own);
+        // The player's own place, below the best entries it is not among.
+        for (const auto& e : OwnRows(sec.view)) {
+            AddRow(s, card, p, index++, rowY, e);
             rowY += kRowHeight;
         }
         y += SectionHeight(sec);
     }
 
     Button* back = MakeButton(s, kBackButtonName, card, {0.5f, 1.0f}, {0, -64}, {300, 84}, "BACK", kAccent, 34);
-    Scene* scene = &s;
     back->AddListener([scene] {
         if (GameObject* o = scene->Find("SoundController"))
             if (auto* sound = o->GetComponent<SoundController>()) sound->PlayButtonClickSound();

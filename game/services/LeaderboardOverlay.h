@@ -1,6 +1,9 @@
 #pragma once
 // The in-game leaderboard screen: a canvas above everything else in the running scene with one
-// section per board (its best entries, the player's own row marked) and a back button.
+// section per board (its best entries, the player's own row marked, and the player's place
+// with its neighbours when it is further down; "offline" when the boards cannot be reached)
+// and a back button. When the sections do not fit on the card together, one shows at a time,
+// with a tab button for each ("<objectName>Tab").
 #include <string>
 #include <vector>
 
@@ -22,7 +25,8 @@ public:
     static constexpr int kSortingOrder = 100;
 
     // Opens the screen (replacing one already open) and returns its canvas object.
-    static engine::GameObject* Show(engine::Scene& scene, const std::vector<LeaderboardSection>& sections);
+    static engine::GameObject* Show(engine::Scene& scene, const std::vector<LeaderboardSection>& sections,
+                                    std::size_t selected = 0);
     static void Close(engine::Scene& scene);
     static bool IsOpen(const engine::Scene& scene);
 };

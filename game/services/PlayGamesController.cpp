@@ -1,5 +1,6 @@
 #include "game/services/PlayGamesController.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "engine/core/GameObject.h"
@@ -32,10 +33,13 @@ void ShowBoards(const std::vector<LeaderboardView>& views) {
     Scene* scene = SceneManager::Active();
     if (!scene) return;
     std::vector<LeaderboardSection> sections;
+    // A provider that cannot reach its service says so for every board.
+    const bool offline = std::any_of(views.begin(), views.end(), [](const auto& v) { return v.offline; });
     auto add = [&](const std::string& board, const char* title, const char* name) {
-        LeaderboardSection section{title, name, LeaderboardView{board, {}, std::nullopt}};
+        LeaderboardSection section{title, name, LeaderboardView{board, {}, std::nullopt, {}, offline}};
         for (const auto& v : views)
             if (v.board == board) section.view = v;
+        section.view.offline = section.view.offline || offline;
         sections.push_back(std::move(section));
     };
     add(MenuGameController::ANDROID_BEST_SCORE_LEADERBOARD, "BEST SCORE", "BestScoreBoard");

@@ -137,6 +137,7 @@ BoardsService::BoardsService(Config config) : impl_(std::make_unique<Impl>(confi
     const int threads = config_.threads;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     http.set_payload_max_length(kMaxBody);
+    http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(100000);
     http.set_keep_alive_timeout(5);
     http.set_read_timeout(5, 0);

@@ -72,6 +72,10 @@ TEST(CommandLine, GameServiceModes) {
         EXPECT_EQ(r.options.gameServices, mode);
         EXPECT_STREQ(engine::GameServicesModeName(mode), name);
     }
+    const auto online = ParseCommandLine({"--game-services", "online", "--boards-url", "https://boards.example:8443/tb"});
+    ASSERT_TRUE(online.ok) << online.error;
+    EXPECT_EQ(online.options.gameServices, GameServicesMode::Online);
+    EXPECT_EQ(online.options.boardsUrl, "https://boards.example:8443/tb");
 }
 
 TEST(CommandLine, BadInputNamesTheFlagAndValue) {
@@ -123,8 +127,14 @@ TEST(CommandLine, BadInputNamesTheFlagAndValue) {
          "tiltball: bad value 'Coins=3000000000' for --pref-int (expected KEY=N with N a whole number that fits in 32 bits)"},
         {{"--pref-float", "V=nan"}, "tiltball: bad value 'V=nan' for --pref-float (expected KEY=X with X a finite number)"},
         {{"--pref-float", "V="}, "tiltball: bad value 'V=' for --pref-float (expected KEY=X with X a finite number)"},
-        {{"--game-services", "online"},
-         "tiltball: bad value 'online' for --game-services (expected local, fail-setup or offline)"},
+        {{"--game-services", "cloud"},
+         "tiltball: bad value 'cloud' for --game-services (expected local, fail-setup, offline or online)"},
+        {{"--game-services", "online"}, "tiltball: --game-services online needs --boards-url URL"},
+        {{"--boards-url", "http://127.0.0.1:8081"}, "tiltball: --boards-url is for --game-services online"},
+        {{"--game-services", "online", "--boards-url", "ftp://x"},
+         "tiltball: bad value 'ftp://x' for --boards-url (expected http://HOST[:PORT] or https://HOST[:PORT])"},
+        {{"--game-services", "online", "--boards-url", "http://"},
+         "tiltball: bad value 'http://' for --boards-url (expected http://HOST[:PORT] or https://HOST[:PORT])"},
     };
     for (const Case& c : cases) {
         const auto r = ParseCommandLine(c.args);

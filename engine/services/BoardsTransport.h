@@ -1,0 +1,46 @@
+#pragma once
+// How the online provider reaches the leaderboard service: requests go out without waiting,
+// answers come back on the caller's thread when it polls (once a frame). The desktop sends
+// them from a worker thread; a browser build plugs in its fetch here.
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+struct BoardsRequest {
+    std::string method;  // "GET", "POST", "PUT"
+    std::string path;    // "/v1/..." with its query
+    std::string body;    // JSON, or empty
+    std::string token;   // sent as "Authorization: Bearer", when not empty
+};
+
+struct BoardsResponse {
+    int status = 0;     // the HTTP status; 0: no answer (unreachable, timed out)
+    std::string body;
+    std::string error;  // why there was no answer
+};
+
+class BoardsTransport {
+public:
+    using Done = std::function<void(const BoardsResponse&)>;
+    virtual ~BoardsTransport() = default;
+    // Queues the request; `done` runs inside a later Poll.
+    virtual void Send(BoardsRequest request, Done done) = 0;
+    // Runs the callbacks of the answers that have come in.
+    virtual void Poll() = 0;
+};
+
+// "http://host[:port][/prefix]" (or https) split up; false when `url` is not of that form.
+struct BoardsUrl {
+    std::string scheme;  // "http" or "https"
+    std::string host;
+    int port = 0;
+    std::string prefix;  // without a trailing '/'
+    static bool Parse(const std::string& url, BoardsUrl& out, std::string* why = nullptr);
+};
+
+// The desktop transport: one worker thread, one kept-alive connection, short timeouts.
+std::unique_ptr<BoardsTransport> MakeThreadedHttpTransport(const BoardsUrl& url);
+
+}  // namespace engine

@@ -1,0 +1,354 @@
+#include "engine/services/OnlineGameServices.h"
+
+#include <algorithm>
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/core/Log.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/services/LocalGameServices.h"
+
+namespace engine {
+using nlohmann::json;
+
+namespace {
+
+constexpr std::int64_t kMaxScore = 2147483647;
+
+bool Reached(const BoardsResponse& r) { return r.status != 0 && r.status != 429 && r.status < 500; }
+
+std::string Why(const BoardsResponse& r) {
+    if (r.status == 0) return "the service cannot be reached (" + r.error + ")";
+    const json j = json::parse(r.body, nullptr, false);
+    std::string message = j.is_object() ? j.value("error", "") : "";
+    return "the service answered " + std::to_string(r.status) + (message.empty() ? "" : " (" + message + ")");
+}
+
+// A board entry of the service's answer; nothing when it is not one.
+std::optional<LeaderboardEntry> EntryOf(const json& e) {
+    if (!e.is_object() || !e.contains("rank") || !e.contains("score") || !e["rank"].is_number_integer() ||
+        !e["score"].is_number_integer())
+        return std::nullopt;
+    LeaderboardEntry out;
+    out.rank = e["rank"].get<int>();
+    out.score = e["score"].get<std::int64_t>();
+    out.playerName = e.value("name", "");
+    out.isLocalPlayer = e.value("you", false);
+    return out;
+}
+
+}  // namespace
+
+OnlineGameServices::OnlineGameServices(OnlineGameServicesOptions options) : options_(std::move(options)) {}
+
+OnlineGameServices::~OnlineGameServices() {
+    // Callbacks in the transport point here: it goes first.
+    transport_.reset();
+}
+
+void OnlineGameServices::Note(const std::string& line) const {
+    if (debugLog_) Debug::Log("Online game services: " + line);
+}
+
+void OnlineGameServices::Later(Completion done, bool success) {
+    if (done) due_.emplace_back(std::move(done), success);
+}
+
+void OnlineGameServices::Complete(std::vector<Completion>& waiting, bool success) {
+    for (auto& c : waiting) Later(std::move(c), success);
+    waiting.clear();
+}
+
+void OnlineGameServices::Initialize(const GameServicesConfiguration& config) {
+    if (initialized_) return;
+    try {
+        std::string why;
+        if (!BoardsUrl::Parse(options_.boardsUrl, url_, &why))
+            throw std::invalid_argument("the boards URL '" + options_.boardsUrl + "' is not usable: " + why);
+        if (config.topEntries < 1 || config.topEntries > 100)
+            throw std::invalid_argument("topEntries must be between 1 and 100, not " + std::to_string(config.topEntries));
+        transport_ = options_.transport ? options_.transport(url_) : MakeThreadedHttpTransport(url_);
+        if (!transport_) throw std::runtime_error("no transport to the leaderboard service");
+    } catch (...) {
+        std::throw_with_nested(GameServicesError("The online game services could not be set up"));
+    }
+    config_ = config;
+    if (!config.playerName.empty()) {
+        name_ = LocalGameServices::CleanPlayerName(config.playerName);
+        if (name_.size() > 20) name_.resize(20);
+    }
+    // A token belongs to the service that issued it.
+    if (PlayerPrefs::GetString(kServerKey) == options_.boardsUrl) token_ = PlayerPrefs::GetString(kTokenKey);
+    LoadPending();
+    initialized_ = true;
+    Note("set up for " + options_.boardsUrl + (pending_.empty() ? "" : "; " + std::to_string(pending_.size()) +
+                                                                          " scores wait to be sent"));
+}
+
+void OnlineGameServices::LoadPending() {
+    pending_.clear();
+    std::istringstream in(PlayerPrefs::GetString(kPendingKey));
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t tab = line.rfind('\t');
+        if (tab == std::string::npos) continue;
+        const std::string board = line.substr(0, tab);
+        try {
+            std::size_t used = 0;
+            const long long score = std::stoll(line.substr(tab + 1), &used);
+            if (used != line.size() - tab - 1 || !LocalGameServices::IsBoardIdentifier(board)) continue;
+            pending_[board] = std::max<std::int64_t>(pending_[board], score);
+        } catch (const std::exception&) {
+            // A damaged line: the stored scores themselves go up again at the next visit.
+        }
+    }
+}
+
+void OnlineGameServices::SavePending() {
+    std::string text;
+    for (const auto& [board, score] : pending_) text += board + "\t" + std::to_string(score) + "\n";
+    PlayerPrefs::SetString(kPendingKey, text);
+}
+
+void OnlineGameServices::ForgetToken() {
+    token_.clear();
+    signedIn_ = false;
+    PlayerPrefs::SetString(kTokenKey, "");
+    PlayerPrefs::SetString(kServerKey, "");
+}
+
+void OnlineGameServices::Authenticate(Completion done) {
+    if (!initialized_) {
+        Later(std::move(done), false);
+        return;
+    }
+    signInRequested_ = true;
+    if (signedIn_) {
+        Later(std::move(done), true);
+        return;
+    }
+    if (!token_.empty()) {
+        // The player of an earlier run. Should the service have forgotten the token, the
+        // first answer says so and a new player is made.
+        signedIn_ = true;
+        Note("signed in with the stored player");
+        Later(std::move(done), true);
+        Flush();
+        return;
+    }
+    if (done) signInWaiting_.push_back(std::move(done));
+    SignUp();
+}
+
+void OnlineGameServices::SignUp() {
+    if (signingUp_) return;
+    signingUp_ = true;
+    json body = json::object();
+    if (!name_.empty()) body["name"] = name_;
+    transport_->Send({"POST", "/v1/players", body.dump(), ""}, [this](const BoardsResponse& r) {
+        signingUp_ = false;
+        const json j = json::parse(r.body, nullptr, false);
+        if (r.status == 201 && j.is_object() && j.contains("token") && j["token"].is_string()) {
+            token_ = j["token"].get<std::string>();
+            PlayerPrefs::SetString(kTokenKey, token_);
+            PlayerPrefs::SetString(kServerKey, options_.boardsUrl);
+            signedIn_ = true;
+            backoff_ = std::chrono::milliseconds(0);
+            Note("signed in as a new player, " + (j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : std::string("unnamed")));
+            Complete(signInWaiting_, true);
+            Flush();
+            return;
+        }
+        Note("sign-in failed: " + Why(r));
+        Complete(signInWaiting_, false);
+        Failed();
+    });
+}
+
+void OnlineGameServices::Failed() {
+    backoff_ = backoff_.count() == 0 ? options_.firstRetry : std::min(backoff_ * 2, options_.maxRetry);
+    retryAt_ = Clock::now() + backoff_;
+}
+
+void OnlineGameServices::ReportScore(std::int64_t score, const std::string& board, Completion done) {
+    if (!initialized_ || !LocalGameServices::IsBoardIdentifier(board) || score < 0 || score > kMaxScore) {
+        Note("report of " + std::to_string(score) + " refused: " +
+             (!initialized_ ? "not set up" : score < 0 || score > kMaxScore ? "out of range" : "not a board identifier"));
+        Later(std::move(done), false);
+        return;
+    }
+    // Into the store first: from here on the score is not lost.
+    auto it = pending_.find(board);
+    if (it == pending_.end() || it->second < score) {
+        pending_[board] = score;
+        SavePending();
+    }
+    if (!signedIn_) {
+        Note("report of " + std::to_string(score) + " to " + board + " kept until signed in");
+        Later(std::move(done), false);
+        return;
+    }
+    if (done) reportWaiting_[board].push_back(std::move(done));
+    Send(board);
+}
+
+void OnlineGameServices::Flush() {
+    if (!signedIn_) return;
+    for (const auto& [board, score] : pending_) Send(board);
+}
+
+void OnlineGameServices::Send(const std::string& board) {
+    if (inFlight_.count(board) || !pending_.count(board) || !signedIn_) return;
+    const std::int64_t score = pending_[board];
+    inFlight_[board] = score;
+    transport_->Send({"POST", "/v1/boards/" + board + "/scores", json{{"score", score}}.dump(), token_},
+                     [this, board, score](const BoardsResponse& r) {
+                         inFlight_.erase(board);
+                         bool taken = false;
+                         bool settled = true;  // the queued score is done with, taken or not
+                         if (r.status == 200) {
+                             taken = true;
+                             Note("reported " + std::to_string(score) + " to " + board);
+                         } else if (r.status == 401) {
+                             settled = false;
+                             Note("the service does not know this player any more; signing in anew");
+                             ForgetToken();
+                             if (signInRequested_) SignUp();
+                         } else if (!Reached(r)) {
+                             settled = false;
+                             Note("report of " + std::to_string(score) + " to " + board + " kept for later: " + Why(r));
+                             Failed();
+                         } else {
+                             // 409: the board holds a higher total already; 400/404: it never will.
+                             Note("report of " + std::to_string(score) + " to " + board + " not taken: " + Why(r));
+                         }
+                         if (Reached(r) && r.status != 401) backoff_ = std::chrono::milliseconds(0);
+                         if (settled) {
+                             auto it = pending_.find(board);
+                             if (it != pending_.end() && it->second <= score) {
+                                 pending_.erase(it);
+                                 SavePending();
+                             }
+                         }
+                         auto waiting = reportWaiting_.find(board);
+                         if (waiting != reportWaiting_.end()) {
+                             Complete(waiting->second, taken);
+                             reportWaiting_.erase(waiting);
+                         }
+                         // A higher score queued meanwhile goes now.
+                         if (settled && pending_.count(board)) Send(board);
+                     });
+}
+
+void OnlineGameServices::ShowLeaderboardUI() {
+    if (!signedIn_ || !transport_) return;
+    if (!GameServices::leaderboardScreen()) {
+        Note("no leaderboard screen to show the boards on");
+        return;
+    }
+    // The boards, then each board's best and the player's own place; the screen opens when
+    // every answer is in, or says "offline" when the service cannot be reached.
+    struct Gather {
+        std::vector<LeaderboardView> views;
+        std::vector<std::vector<long long>> topIds;  // the players of each board's best rows
+        std::vector<long long> self;                 // the player's id, as each board answered
+        int waiting = 0;
+        bool offline = false;
+    };
+    auto g = std::make_shared<Gather>();
+    auto finish = [this, g] {
+        if (g->offline) {
+            std::vector<LeaderboardView> views;
+            for (const auto& v : g->views) views.push_back({v.board, {}, std::nullopt, {}, true});
+            if (views.empty()) {
+                for (const auto& [board, score] : pending_) views.push_back({board, {}, std::nullopt, {}, true});
+                if (views.empty()) views.push_back({"", {}, std::nullopt, {}, true});
+            }
+            Note("leaderboards offline");
+            if (const auto& screen = GameServices::leaderboardScreen()) screen(views);
+            return;
+        }
+        // The player among the best is marked there; its own row and neighbours are for a
+        // place further down.
+        for (std::size_t i = 0; i < g->views.size(); ++i) {
+            LeaderboardView& v = g->views[i];
+            for (std::size_t k = 0; k < v.top.size() && k < g->topIds[i].size(); ++k) {
+                if (g->topIds[i][k] != g->self[i]) continue;
+                v.top[k].isLocalPlayer = true;
+                v.own.reset();
+                v.neighbours.clear();
+            }
+        }
+        if (const auto& screen = GameServices::leaderboardScreen()) screen(g->views);
+    };
+    transport_->Send({"GET", "/v1/boards", "", ""}, [this, g, finish](const BoardsResponse& r) {
+        const json j = json::parse(r.body, nullptr, false);
+        if (r.status != 200 || !j.is_object() || !j.contains("boards") || !j["boards"].is_array()) {
+            Note("cannot read the boards: " + Why(r));
+            g->offline = true;
+            return finish();
+        }
+        for (const auto& b : j["boards"])
+            if (b.is_object() && b.contains("id") && b["id"].is_string())
+                g->views.push_back({b["id"].get<std::string>(), {}, std::nullopt, {}, false});
+        if (g->views.empty()) return finish();
+        g->topIds.resize(g->views.size());
+        g->self.assign(g->views.size(), -1);
+        for (std::size_t i = 0; i < g->views.size(); ++i) {
+            const std::string board = g->views[i].board;
+            g->waiting += 2;
+            transport_->Send({"GET", "/v1/boards/" + board + "?limit=" + std::to_string(options_.topEntries), "", ""},
+                             [g, i, finish](const BoardsResponse& r) {
+                                 const json j = json::parse(r.body, nullptr, false);
+                                 if (r.status != 200 || !j.is_object() || !j.contains("entries") ||
+                                     !j["entries"].is_array()) {
+                                     g->offline = true;
+                                 } else {
+                                     for (const auto& e : j["entries"]) {
+                                         if (auto entry = EntryOf(e)) {
+                                             g->views[i].top.push_back(*entry);
+                                             g->topIds[i].push_back(e.value("player", -1LL));
+                                         }
+                                     }
+                                 }
+                                 if (--g->waiting == 0) finish();
+                             });
+            transport_->Send({"GET", "/v1/boards/" + board + "/me?around=" + std::to_string(options_.neighbours), "",
+                              token_},
+                             [g, i, finish](const BoardsResponse& r) {
+                                 const json j = json::parse(r.body, nullptr, false);
+                                 if (r.status != 200 || !j.is_object()) {
+                                     if (!Reached(r)) g->offline = true;
+                                 } else {
+                                     g->self[i] = j.value("player", -1LL);
+                                     if (j.contains("entry")) g->views[i].own = EntryOf(j["entry"]);
+                                     if (g->views[i].own) g->views[i].own->isLocalPlayer = true;
+                                     if (j.contains("entries") && j["entries"].is_array())
+                                         for (const auto& e : j["entries"])
+                                             if (auto entry = EntryOf(e)) g->views[i].neighbours.push_back(*entry);
+                                 }
+                                 if (--g->waiting == 0) finish();
+                             });
+        }
+    });
+}
+
+void OnlineGameServices::DeliverCompletions() {
+    if (transport_) transport_->Poll();
+    if (retryAt_ && Clock::now() >= *retryAt_) {
+        retryAt_.reset();
+        if (!signedIn_) {
+            if (signInRequested_) SignUp();
+        } else {
+            Flush();
+        }
+    }
+    // Completions may report again; those wait for the next frame.
+    std::vector<std::pair<Completion, bool>> due;
+    due.swap(due_);
+    for (auto& [done, success] : due) done(success);
+}
+
+}  // namespace engine
