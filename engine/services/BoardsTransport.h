@@ -40,7 +40,8 @@ struct BoardsUrl {
     static bool Parse(const std::string& url, BoardsUrl& out, std::string* why = nullptr);
 };
 
-// The desktop transport: one worker thread, one kept-alive connection, short timeouts.
-std::unique_ptr<BoardsTransport> MakeThreadedHttpTransport(const BoardsUrl& url);
+// The platform's transport: on the desktop a worker thread with short timeouts
+// (ThreadedHttpTransport.cpp), in the browser its fetch (FetchTransport.cpp).
+std::unique_ptr<BoardsTransport> MakeDefaultTransport(const BoardsUrl& url);
 
 }  // namespace engine

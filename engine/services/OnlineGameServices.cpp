@@ -69,7 +69,7 @@ void OnlineGameServices::Initialize(const GameServicesConfiguration& config) {
             throw std::invalid_argument("the boards URL '" + options_.boardsUrl + "' is not usable: " + why);
         if (config.topEntries < 1 || config.topEntries > 100)
             throw std::invalid_argument("topEntries must be between 1 and 100, not " + std::to_string(config.topEntries));
-        transport_ = options_.transport ? options_.transport(url_) : MakeThreadedHttpTransport(url_);
+        transport_ = options_.transport ? options_.transport(url_) : MakeDefaultTransport(url_);
         if (!transport_) throw std::runtime_error("no transport to the leaderboard service");
     } catch (...) {
         std::throw_with_nested(GameServicesError("The online game services could not be set up"));

@@ -22,7 +22,7 @@ namespace engine {
 
 struct OnlineGameServicesOptions {
     std::string boardsUrl;  // "http://host:port"
-    // Makes the transport; empty: the desktop's threaded HTTP transport.
+    // Makes the transport; empty: the platform's (MakeDefaultTransport).
     std::function<std::unique_ptr<BoardsTransport>(const BoardsUrl&)> transport;
     std::chrono::milliseconds firstRetry{1000};  // after a failed attempt; doubles up to maxRetry
     std::chrono::milliseconds maxRetry{30000};

@@ -1,5 +1,6 @@
-// The desktop transport: a worker thread sends the requests one after another over one
-// kept-alive connection; the frame thread only queues requests and collects answers.
+// The desktop transport: a worker thread sends the requests one after another, a connection
+// each (cpp-httplib's kept-alive client can sit on an answer that has arrived); the frame
+// thread only queues requests and collects answers.
 #include <httplib.h>
 
 #include <condition_variable>
@@ -103,7 +104,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<BoardsTransport> MakeThreadedHttpTransport(const BoardsUrl& url) {
+std::unique_ptr<BoardsTransport> MakeDefaultTransport(const BoardsUrl& url) {
     return std::make_unique<ThreadedHttpTransport>(url);
 }
 

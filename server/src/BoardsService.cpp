@@ -193,7 +193,13 @@ BoardsService::BoardsService(Config config) : impl_(std::make_unique<Impl>(confi
                     return;
                 } catch (const DatabaseUnavailable& e) {
                     if (repeatable && attempt == 0) continue;
-                    LogError(e.what());
+                    // Once every few seconds of an outage is enough for the log.
+                    static std::atomic<std::int64_t> lastLogged{0};
+                    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                                 std::chrono::steady_clock::now().time_since_epoch())
+                                                 .count();
+                    std::int64_t last = lastLogged.load();
+                    if (now - last >= 5 && lastLogged.compare_exchange_strong(last, now)) LogError(e.what());
                     res.set_header("Retry-After", "1");
                     SendError(res, 503, "the leaderboards are unavailable; try again shortly");
                     return;

@@ -106,13 +106,12 @@ Database::Lease Database::Acquire() {
     c.reset();
     try {
         if (NowNs() < retryAfterNs_.load()) throw DatabaseUnavailable("the database cannot be reached");
-        c = Connect();
-    } catch (const DatabaseUnavailable&) {
-        retryAfterNs_ = NowNs() + std::chrono::nanoseconds(kRetryPause).count();
-        std::lock_guard lock(mutex_);
-        ++free_;
-        freed_.notify_one();
-        throw;
+        try {
+            c = Connect();
+        } catch (const DatabaseUnavailable&) {
+            retryAfterNs_ = NowNs() + std::chrono::nanoseconds(kRetryPause).count();
+            throw;
+        }
     } catch (...) {
         std::lock_guard lock(mutex_);
         ++free_;

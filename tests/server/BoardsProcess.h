@@ -2,6 +2,7 @@
 // tiltball-boards as a process of its own on a free loopback port, for the tests that stop it,
 // kill it or run the game against it.
 #include <fcntl.h>
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -54,6 +55,15 @@ public:
             throw std::runtime_error("tiltball-boards did not start: " + line);
         }
         port_ = std::stoi(line.substr(colon + 1));
+        // Listening comes first; the schema is brought up to date right after.
+        httplib::Client cli("127.0.0.1", port_);
+        while (std::chrono::steady_clock::now() < until) {
+            auto r = cli.Get("/health");
+            if (r && r->status == 200) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Kill(SIGKILL);
+        throw std::runtime_error("tiltball-boards did not get its database ready");
     }
     ~BoardsProcess() { Kill(SIGTERM); }
 
