@@ -52,10 +52,16 @@ TEST(OnlineGames, TwoGamesShareTheBoardsAndAQueuedBestArrives) {
     Player ann{"ann", FreshTempFolder("tiltball-online-ann-")};
     Player bob{"bob", FreshTempFolder("tiltball-online-bob-")};
 
+    // Each signs in once (the first sign-in may well answer only after the game's first visits
+    // of the menu, which then send nothing, as on a phone).
+    for (Player* p : {&ann, &bob}) {
+        const GameRun first = Play(*p, url, kLookScript, kFrames);
+        ASSERT_EQ(first.status, 0) << first.output;
+        EXPECT_TRUE(first.Has("Online game services: signed in as a new player")) << first.output;
+    }
     // Ann plays first; Bob plays the same game (same seed) with a larger total from before.
     GameRun a = Play(ann, url, kPlayScript, kFrames, "--pref-int TotalScore=500");
     ASSERT_EQ(a.status, 0) << a.output;
-    EXPECT_TRUE(a.Has("Online game services: signed in as a new player")) << a.output;
     EXPECT_TRUE(a.Has("Online game services: reported ")) << a.output;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(a.output, m, std::regex("\\[pref\\] BestScore=([0-9]+)"))) << a.output;
