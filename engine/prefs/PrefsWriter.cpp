@@ -119,9 +119,10 @@ void PrefsWriter::Stop(std::vector<Node*>& dirty) {
         wake_.notify_one();
     }
 #ifndef __EMSCRIPTEN__
-    if (thread_.joinable()) thread_.join();
-#endif
+    if (thread_.joinable()) thread_.join();  // the thread closed the file on its way out
+#else
     file_->Close(true);
+#endif
     saving_ = false;
 }
 
@@ -214,7 +215,13 @@ void PrefsWriter::Run() {
     for (;;) {
         const bool stopping = stop_;
         const Clock::time_point next = Work(lock);
-        if (stopping) break;
+        if (stopping) {
+            // The last save is in; folding the journal into the file (and its disk waits) stays
+            // on this thread too.
+            lock.unlock();
+            file_->Close(true);
+            return;
+        }
         wake_.wait_until(lock, next, [&] {
             return stop_ || checkpointWanted_ || flushServed_ < flushAsked_ || (!dirty_.empty() && file_->IsWritable() && Clock::now() >= nextTry_);
         });
