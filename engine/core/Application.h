@@ -27,10 +27,20 @@ private:
     static inline bool quitRequested_ = false;
 };
 
+// How far a phone's cut-outs (notch, rounded corners, home bar) reach into the screen from each
+// edge, in screen pixels. All zero on a desktop window.
+struct ScreenInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const ScreenInsets&) const = default;
+};
+
 class Screen {
 public:
     static inline int width = 540;
     static inline int height = 960;
+    // Set by the platform (the page's safe-area insets, or --safe-area); the UI's canvases keep
+    // their buttons and labels out of them.
+    static inline ScreenInsets safeAreaInsets;
     static inline SleepTimeout sleepTimeout = SleepTimeout::SystemSetting;
 };
 

@@ -20,6 +20,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiRenderer.h"
 
 namespace engine {
@@ -42,6 +43,7 @@ struct AppState {
     long long frame = 0;
     bool quit = false;
     bool screenSaverOff = false;
+    bool safeAreaIgnored = false;  // the insets leave no room on the screen
     Clock::time_point last;
     Clock::time_point frameStart;
 };
@@ -131,6 +133,21 @@ void DrawFrame(AppState& app, bool draw, float dt) {
     });
 }
 
+// Says once, each time it starts, that the safe-area insets leave no room on the screen.
+void CheckSafeArea(AppState& app) {
+    const ScreenInsets& in = Screen::safeAreaInsets;
+    const Rect safe = Canvas::ScreenSafeArea();
+    const bool ignored = in != ScreenInsets{} && safe.x == 0 && safe.y == 0 &&
+                         safe.w == static_cast<float>(Screen::width) && safe.h == static_cast<float>(Screen::height);
+    if (ignored && !app.safeAreaIgnored) {
+        char line[160];
+        std::snprintf(line, sizeof line, "Safe area: the insets %g,%g,%g,%g leave no room on a %dx%d screen; the whole screen is used",
+                      in.left, in.top, in.right, in.bottom, Screen::width, Screen::height);
+        Debug::Log(line);
+    }
+    app.safeAreaIgnored = ignored;
+}
+
 }  // namespace
 
 const Options& AppOptions() { return gOptions; }
@@ -177,6 +194,12 @@ std::optional<int> StartApp(int argc, char** argv, const AppHooks& hooks) {
     Resources::SetRoot(Application::assetPath);
     Screen::width = opt.width;
     Screen::height = opt.height;
+    Screen::safeAreaInsets = {};
+    if (opt.safeArea) {
+        const SafeAreaInsets& in = *opt.safeArea;
+        Screen::safeAreaInsets = {static_cast<float>(in.left), static_cast<float>(in.top),
+                                  static_cast<float>(in.right), static_cast<float>(in.bottom)};
+    }
     if (!OpenWindow(app, opt)) {
         PlayerPrefs::Close();
         platform::Close();
@@ -206,6 +229,7 @@ bool AppFrame() {
     const long long frame = app.frame;
     Input::BeginFrame();
     if (app.window && !app.headless) platform::PollEvents(app.window.get(), app.quit);
+    CheckSafeArea(app);
     if (!app.player->BeforeFrame(frame, SceneManager::Active())) app.quit = true;
     if (app.hooks.beforeFrame) app.hooks.beforeFrame();
 

@@ -147,6 +147,21 @@ const Flag kFlags[] = {
          o.boardsUrl = std::string(v);
          return std::string();
      }},
+    {"--safe-area", "L,T,R,B", "safe-area insets in pixels from the left, top, right and bottom edges, to test the layout a phone's cut-outs ask for",
+     [](Options& o, std::string_view f, std::string_view v) {
+         int parts[4] = {};
+         std::string_view rest = v;
+         for (int i = 0; i < 4; ++i) {
+             const size_t comma = i < 3 ? rest.find(',') : rest.size();
+             if (comma == std::string_view::npos || ParseNumber(rest.substr(0, comma), parts[i]) != std::errc() ||
+                 parts[i] < 0 || parts[i] > kMaxSide) {
+                 return BadValue(f, v, "four whole numbers of pixels from 0 to 16384, as L,T,R,B, e.g. 0,47,0,34");
+             }
+             rest = i < 3 ? rest.substr(comma + 1) : std::string_view();
+         }
+         o.safeArea = SafeAreaInsets{parts[0], parts[1], parts[2], parts[3]};
+         return std::string();
+     }},
     {"--help", nullptr, "print this help and exit",
      [](Options& o, std::string_view, std::string_view) { o.help = true; return std::string(); }},
     {"--version", nullptr, "print the version and exit",

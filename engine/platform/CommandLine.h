@@ -18,6 +18,10 @@ struct PrefOverride {
     std::string stringValue;
 };
 
+struct SafeAreaInsets {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 enum class GameServicesMode {
     Local,      // the local leaderboard provider
     FailSetup,  // the provider's set-up throws
@@ -43,6 +47,9 @@ struct Options {
                                           // pictures and summary go here (empty: no demo)
     GameServicesMode gameServices = GameServicesMode::Local;  // --game-services
     std::string boardsUrl;                // --boards-url: the leaderboard service (online mode)
+    // --safe-area L,T,R,B: insets in screen pixels to try the layout a phone's cut-outs ask for
+    // (the browser's own insets are used when not given).
+    std::optional<SafeAreaInsets> safeArea;
     bool help = false;                    // --help
     bool version = false;                 // --version
 };

@@ -27,7 +27,7 @@ constexpr CommandInfo kCommands[] = {
     {"press", Kind::Press},   {"release", Kind::Release}, {"key", Kind::Key},
     {"gyro", Kind::Gyro},     {"button", Kind::Button},   {"toggle", Kind::Toggle},
     {"dump", Kind::Dump},     {"screenshot", Kind::Screenshot}, {"state", Kind::State},
-    {"quit", Kind::Quit},
+    {"layout", Kind::Layout}, {"quit", Kind::Quit},
 };
 
 constexpr const char* kKeys[] = {"LEFT", "RIGHT", "UP", "DOWN", "ESCAPE"};
@@ -100,6 +100,7 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptCommand& cmd) 
         case Kind::Release:
         case Kind::Dump:
         case Kind::State:
+        case Kind::Layout:
         case Kind::Quit:
             if (!rest.empty()) return command + " takes no argument, got " + Quote(rest);
             return std::nullopt;

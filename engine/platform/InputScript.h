@@ -11,6 +11,8 @@
 //   <frame> dump             print "[dump] NAME=TEXT" for every active text label
 //   <frame> screenshot FILE  save the rendered frame as PNG
 //   <frame> state            print "[state] KEY=VALUE" lines sorted by key (what the scene is doing)
+//   <frame> layout           print "[layout] screen=..." and "[layout] safe_area=X,Y,W,H", then
+//                            "[layout] NAME=KIND X,Y,W,H" for every UI graphic on screen, in pixels
 //   <frame> quit
 //
 // NAME and FILE are the rest of the line, trimmed (they may contain spaces).
@@ -21,7 +23,7 @@
 namespace engine {
 
 struct ScriptCommand {
-    enum class Kind { Press, Release, Key, Gyro, Button, Toggle, Dump, Screenshot, State, Quit };
+    enum class Kind { Press, Release, Key, Gyro, Button, Toggle, Dump, Screenshot, State, Layout, Quit };
     int frame = 0;
     Kind kind = Kind::Quit;
     float x = 0.5f;  // press: screen position in 0..1; gyro: rates in rad/s

@@ -11,7 +11,9 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTree.h"
 #include "engine/ui/Widgets.h"
 
 namespace engine {
@@ -108,6 +110,7 @@ bool ScriptPlayer::BeforeFrame(long long frame, Scene* scene) {
             case ScriptCommand::Kind::Dump:
             case ScriptCommand::Kind::Screenshot:
             case ScriptCommand::Kind::State:
+            case ScriptCommand::Kind::Layout:
                 break;
         }
     }
@@ -128,6 +131,9 @@ void ScriptPlayer::AfterFrame(long long frame, Scene* scene,
         if (c.kind == ScriptCommand::Kind::Dump && scene) {
             for (const auto& line : DumpLabels(*scene)) std::printf("%s\n", line.c_str());
             std::fflush(stdout);
+        } else if (c.kind == ScriptCommand::Kind::Layout && scene) {
+            for (const auto& line : LayoutLines(*scene)) std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
         } else if (c.kind == ScriptCommand::Kind::State) {
             for (const auto& line : StateLines(scene)) std::printf("%s\n", line.c_str());
             std::fflush(stdout);
@@ -143,6 +149,33 @@ std::vector<std::string> ScriptPlayer::DumpLabels(Scene& scene) {
     for (auto& o : scene.objects())
         if (o->activeInHierarchy())
             if (auto* t = o->GetComponent<Text>(); t && t->enabled) out.push_back("[dump] " + o->name + "=" + t->text);
+    return out;
+}
+
+std::vector<std::string> ScriptPlayer::LayoutLines(Scene& scene) {
+    auto rect = [](const Rect& r) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%.1f,%.1f,%.1f,%.1f", r.x, r.y, r.w, r.h);
+        return std::string(text);
+    };
+    const Rect screen{0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height)};
+    std::vector<std::string> out{"[layout] screen=" + rect(screen), "[layout] safe_area=" + rect(Canvas::ScreenSafeArea())};
+    std::vector<UiItem> items;
+    CollectUi(scene, items);
+    for (const UiItem& it : items) {
+        GameObject* o = it.graphic->gameObject();
+        auto* rt = o->GetComponent<RectTransform>();
+        if (!rt) continue;
+        const Rect r = rt->ScreenRect();
+        // A full-screen layer (a dim, a picture, the scene change's curtain while it slides).
+        const bool covers = r.w >= screen.w - 0.5f && r.h >= screen.h - 0.5f;
+        const char* kind = it.canvas->behindScene || covers ? "background"
+                           : o->GetComponent<Button>()      ? "button"
+                           : o->GetComponent<Toggle>()      ? "toggle"
+                           : dynamic_cast<Text*>(it.graphic) ? "text"
+                                                             : "image";
+        out.push_back("[layout] " + o->name + "=" + kind + " " + rect(r));
+    }
     return out;
 }
 

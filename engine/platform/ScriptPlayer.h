@@ -28,6 +28,11 @@ public:
     // "[dump] NAME=TEXT" for every active text label of the scene.
     static std::vector<std::string> DumpLabels(Scene& scene);
 
+    // What a "layout" command prints: the screen, its safe area, and each UI graphic on screen
+    // with its kind (button, toggle, text, image, or background for a graphic as large as the
+    // screen or sitting on a canvas behind the scene) and its rectangle, in pixels.
+    static std::vector<std::string> LayoutLines(Scene& scene);
+
     // What a "state" command prints: KEY=VALUE pairs, one line each, sorted by key.
     using StateValues = std::vector<std::pair<std::string, std::string>>;
     // The game adds its own values (score, ball, board...) to the engine's (scene, time_scale,

@@ -1,6 +1,8 @@
 #pragma once
-// The root of a UI tree. It scales a portrait reference resolution to the screen (keeping the
-// aspect, matched on the smaller ratio) and keeps its children inside the screen's safe area.
+// The root of a UI tree. It scales a portrait reference resolution to fit the screen's safe area
+// (keeping the aspect, matched on the smaller ratio), so everything laid out in that resolution
+// stays clear of notches and rounded corners; backgrounds stretched over the canvas still fill
+// the whole screen.
 #include <glm/vec2.hpp>
 
 #include "engine/core/Component.h"
@@ -18,11 +20,13 @@ public:
     Rect CanvasRect() const;     // the whole screen in canvas units
     Rect SafeRect() const;       // the safe area in canvas units
 
-    // Screen safe area in pixels (notches, rounded corners); the whole screen on desktop.
-    static inline Rect screenSafeArea{0, 0, 0, 0};  // w == 0 means the whole screen
+    // The screen's safe area in pixels: the screen less Screen::safeAreaInsets, worked out from
+    // the current size and insets each time (so a resize or a rotation refits every canvas at
+    // once). Insets that leave no room give the whole screen.
+    static Rect ScreenSafeArea();
 };
 
-// Fits its object's rectangle to the safe area of the screen.
+// Fits its object's rectangle to the safe area of the screen, wherever it sits under its canvas.
 class SafeArea : public Component {};
 
 }  // namespace engine

@@ -10,10 +10,10 @@ Rect RectTransform::CanvasRect() const {
     Rect parent;
     Transform* pt = go->transform().parent();
     if (auto* canvas = go->GetComponent<Canvas>()) return canvas->CanvasRect();
-    if (go->GetComponent<SafeArea>() && pt) {
-        if (auto* canvas = pt->gameObject()->GetComponent<Canvas>()) parent = canvas->SafeRect();
-        else if (auto* prt = pt->gameObject()->GetComponent<RectTransform>()) parent = prt->CanvasRect();
-        return parent;
+    if (go->GetComponent<SafeArea>()) {
+        // Canvas units share one origin at every depth, so the canvas's safe rectangle is ours.
+        for (Transform* t = pt; t; t = t->parent())
+            if (auto* canvas = t->gameObject()->GetComponent<Canvas>()) return canvas->SafeRect();
     }
     if (pt) {
         if (auto* prt = pt->gameObject()->GetComponent<RectTransform>()) parent = prt->CanvasRect();

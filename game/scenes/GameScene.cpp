@@ -256,9 +256,10 @@ void AddContinuePanel(GameSceneContext& ctx, PanelLabels& labels) {
     using namespace ui;
     Scene& s = *ctx.scene;
     GameObject* cont = ctx.continuePanel = MakePanel(s, "ContinueGamePanel", ctx.canvas);
-    cont->AddComponent<Image>()->color = kDim;
+    cont->AddComponent<Image>()->color = kDim;  // over the whole screen; the card stays in the safe area
+    GameObject* safe = MakePanel(s, "ContinueSafeArea", cont, true);
     GameObject* card = ctx.continueCard =
-        MakeImage(s, "ContinueCard", cont, {0.5f, 0.5f}, {0, 0}, {440, 560}, kCard, "", 36)->gameObject();
+        MakeImage(s, "ContinueCard", safe, {0.5f, 0.5f}, {0, 0}, {440, 560}, kCard, "", 36)->gameObject();
     MakeLabel(s, "ContinueTitleText", card, {0.5f, 0.0f}, {0, 70}, {400, 60}, "YOU FELL!", 48);
     MakeLabel(s, "ContinueScoreCaption", card, {0.5f, 0.0f}, {0, 140}, {400, 30}, "SCORE", 24, true, kSoftWhite);
     labels.continueScore = MakeLabel(s, "ContinueScoreText", card, {0.5f, 0.0f}, {0, 192}, {400, 76}, "0", 72);
@@ -331,9 +332,10 @@ void AddSettingsPanel(GameSceneContext& ctx) {
     using namespace ui;
     Scene& s = *ctx.scene;
     ctx.settingsPanel = MakePanel(s, "SettingsPanel", ctx.canvas);
-    ctx.settingsPanel->AddComponent<Image>()->color = kDim;
+    ctx.settingsPanel->AddComponent<Image>()->color = kDim;  // over the whole screen
+    GameObject* safe = MakePanel(s, "SettingsSafeArea", ctx.settingsPanel, true);
     GameObject* card =
-        MakeImage(s, "SettingsCard", ctx.settingsPanel, {0.5f, 0.5f}, {0, 0}, {460, 700}, kCard, "", 36)->gameObject();
+        MakeImage(s, "SettingsCard", safe, {0.5f, 0.5f}, {0, 0}, {460, 700}, kCard, "", 36)->gameObject();
     MakeLabel(s, "SettingsTitleText", card, {0.5f, 0.0f}, {0, 56}, {400, 56}, "SETTINGS", 42);
     ctx.settingsContent = MakeRect(s, "SettingsContent", card, {0.5f, 0.5f}, {0, 30}, {420, 560});
     ctx.settingsPanel->SetActive(false);

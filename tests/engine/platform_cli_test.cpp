@@ -20,7 +20,7 @@ TEST(CommandLine, NoFlagsGivesTheDefaults) {
     EXPECT_EQ(o.width, 540);
     EXPECT_EQ(o.height, 960);
     EXPECT_EQ(o.gameServices, GameServicesMode::Local);
-    EXPECT_FALSE(o.dt || o.frames || o.seed);
+    EXPECT_FALSE(o.dt || o.frames || o.seed || o.safeArea);
     EXPECT_FALSE(o.headless || o.noRender || o.dumpPrefs || o.autopilot || o.help || o.version);
     EXPECT_TRUE(o.dataDir.empty() && o.inputScript.empty() && o.logFile.empty() && o.prefs.empty() &&
                 o.demoDir.empty());
@@ -32,7 +32,7 @@ TEST(CommandLine, EveryFlagIsReadInBothForms) {
                           "--log=out.log", "--size", "720x1280", "--pref-int", "Coins=-5",
                           "--pref-float=Volume=0.25", "--pref-string", "Name=a=b c", "--pref-int=Coins=7",
                           "--pref-string", "Empty=", "--dump-prefs", "--autopilot", "--demo=out/demo", "--game-services",
-                          "fail-setup", "--help", "--version"};
+                          "fail-setup", "--safe-area=0,47,0,34", "--help", "--version"};
     const auto r = ParseCommandLine(static_cast<int>(std::size(argv)), const_cast<char**>(argv));
     ASSERT_TRUE(r.ok) << r.error;
     const Options& o = r.options;
@@ -47,6 +47,11 @@ TEST(CommandLine, EveryFlagIsReadInBothForms) {
     EXPECT_EQ(o.width, 720);
     EXPECT_EQ(o.height, 1280);
     EXPECT_EQ(o.gameServices, GameServicesMode::FailSetup);
+    ASSERT_TRUE(o.safeArea);
+    EXPECT_EQ(o.safeArea->left, 0);
+    EXPECT_EQ(o.safeArea->top, 47);
+    EXPECT_EQ(o.safeArea->right, 0);
+    EXPECT_EQ(o.safeArea->bottom, 34);
     ASSERT_EQ(o.prefs.size(), 5u);  // in command-line order, repeats kept
     EXPECT_EQ(o.prefs[0].type, PrefOverride::Type::Int);
     EXPECT_EQ(o.prefs[0].key, "Coins");
@@ -143,12 +148,27 @@ TEST(CommandLine, BadInputNamesTheFlagAndValue) {
     }
 }
 
+// Insets that are not four whole numbers of pixels are refused with what was expected.
+TEST(CommandLine, SafeAreaTakesFourWholePixelCounts) {
+    const std::string want = "(expected four whole numbers of pixels from 0 to 16384, as L,T,R,B, e.g. 0,47,0,34)";
+    for (const char* bad : {"0,47,0", "0,47,0,34,1", "0,-47,0,34", "0,47.5,0,34", "a,b,c,d", "0,,0,34", "0,47,0,34,",
+                            ",0,47,0", "0,47,0,99999", "0 ,47,0,34"}) {
+        const auto r = ParseCommandLine({"--safe-area", bad});
+        EXPECT_FALSE(r.ok) << bad;
+        EXPECT_EQ(r.error, std::string("tiltball: bad value '") + bad + "' for --safe-area " + want);
+    }
+    const auto r = ParseCommandLine({"--safe-area", "16384,0,0,1"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.safeArea->left, 16384);
+    EXPECT_EQ(r.options.safeArea->bottom, 1);
+}
+
 TEST(CommandLine, HelpHasALineForEveryFlag) {
     const std::string help = engine::HelpText();
     for (const char* flag : {"--data-dir DIR", "--headless", "--no-render", "--dt SECONDS", "--frames N", "--seed N",
                              "--input-script FILE", "--log FILE", "--size WxH", "--pref-int KEY=V",
                              "--pref-float KEY=V", "--pref-string KEY=V", "--dump-prefs", "--autopilot", "--demo DIR",
-                             "--game-services MODE", "--help", "--version"}) {
+                             "--game-services MODE", "--safe-area L,T,R,B", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + flag + " "), std::string::npos) << flag;
     }
 }

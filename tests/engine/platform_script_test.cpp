@@ -29,7 +29,8 @@ TEST(InputScript, ReadsEveryCommandAndOrdersThemByFrame) {
         "10 dump\n"
         "10 state\n"
         "7 screenshot out/menu 1.png\n"
-        "11 quit\n";
+        "11 quit\n"
+        "10 layout\n";
     const auto r = ParseInputScript(text, "demo.txt");
     ASSERT_TRUE(r.ok) << r.error;
     struct Want {
@@ -50,6 +51,7 @@ TEST(InputScript, ReadsEveryCommandAndOrdersThemByFrame) {
         {10, Kind::Key, 0.5f, 0.5f, 0.f, "ESCAPE", 6},
         {10, Kind::Dump, 0.5f, 0.5f, 0.f, "", 10},
         {10, Kind::State, 0.5f, 0.5f, 0.f, "", 11},
+        {10, Kind::Layout, 0.5f, 0.5f, 0.f, "", 14},
         {11, Kind::Quit, 0.5f, 0.5f, 0.f, "", 13},
     };
     ASSERT_EQ(r.commands.size(), std::size(want));
@@ -95,6 +97,7 @@ TEST(InputScript, BadLinesAreReportedWithFileAndLine) {
         {"1 release now", "s.txt:1: release takes no argument, got 'now'"},
         {"1 dump x", "s.txt:1: dump takes no argument, got 'x'"},
         {"1 state ball", "s.txt:1: state takes no argument, got 'ball'"},
+        {"1 layout all", "s.txt:1: layout takes no argument, got 'all'"},
         {"1 quit 2", "s.txt:1: quit takes no argument, got '2'"},
         {"1 key", "s.txt:1: key needs one of LEFT, RIGHT, UP, DOWN, ESCAPE"},
         {"1 key SPACE", "s.txt:1: unknown key 'SPACE' (LEFT, RIGHT, UP, DOWN or ESCAPE)"},

@@ -1,6 +1,7 @@
 // Layout, pointer routing and toggle groups, as a player's taps meet them.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ protected:
         SceneManager::ClearRegistry();
         Screen::width = 540;
         Screen::height = 960;
+        Screen::safeAreaInsets = {};
     }
     GameObject* Widget(const std::string& name, glm::vec2 pos, glm::vec2 size, GameObject* parent = nullptr) {
         auto* o = scene->CreateGameObject(name, parent ? parent : canvas);
@@ -68,6 +70,61 @@ TEST_F(UiTest, CanvasScalesTheReferenceResolutionToTheScreen) {
     Rect f = full->GetComponent<RectTransform>()->CanvasRect();
     EXPECT_FLOAT_EQ(f.x, 10);
     EXPECT_FLOAT_EQ(f.w, 520);
+}
+
+// The reference resolution fits inside the safe area; a safe-area panel at any depth takes the
+// safe area's rectangle, while a stretched background still covers the screen.
+TEST_F(UiTest, SafeAreaPanelsFitTheInsetsAtAnyDepth) {
+    Screen::safeAreaInsets = {0, 141, 0, 102};  // 1080x1920: the safe area is 1080x1677
+    const float scale = 1677.0f / 960.0f;
+    EXPECT_FLOAT_EQ(canvas->GetComponent<Canvas>()->ScaleFactor(), scale);
+    auto* back = scene->CreateGameObject("back", canvas);
+    back->AddComponent<RectTransform>()->Stretch();
+    auto* dim = scene->CreateGameObject("dim", back);
+    dim->AddComponent<RectTransform>()->Stretch();
+    auto* safe = scene->CreateGameObject("safe", dim);
+    safe->AddComponent<RectTransform>()->Stretch();
+    safe->AddComponent<SafeArea>();
+    auto* corner = Widget("corner", {0, 0}, {100, 50}, safe);
+    corner->GetComponent<RectTransform>()->At({0, 0}, {50, 25}, {100, 50});  // flush with the top-left
+
+    const Rect b = back->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_NEAR(b.y, 0, 0.01);
+    EXPECT_NEAR(b.h, 1920, 0.01);
+    const Rect sr = safe->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_NEAR(sr.y, 141, 0.01);
+    EXPECT_NEAR(sr.h, 1677, 0.01);
+    const Rect c = corner->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_NEAR(c.y, 141, 0.01);
+    EXPECT_NEAR(c.h, 50 * scale, 0.01);
+
+    // A rotation or resize refits at once: nothing is kept from the old size.
+    Screen::width = 1920;
+    Screen::height = 1080;
+    Screen::safeAreaInsets = {141, 0, 102, 0};
+    EXPECT_NEAR(safe->GetComponent<RectTransform>()->ScreenRect().x, 141, 0.01);
+    EXPECT_NEAR(corner->GetComponent<RectTransform>()->ScreenRect().x, 141, 0.01);
+}
+
+TEST_F(UiTest, InsetsThatLeaveNoRoomOrAreNotNumbersAreIgnored) {
+    struct Case { ScreenInsets in; Rect want; };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {{0, 0, 0, 0}, {0, 0, 1080, 1920}},
+        {{600, 0, 600, 0}, {0, 0, 1080, 1920}},      // wider than the screen
+        {{0, 1000, 0, 920}, {0, 0, 1080, 1920}},     // nothing left between them
+        {{-30, 100, nan, 50}, {0, 100, 1080, 1770}}, // a negative or unreadable inset is none
+        {{0, inf, 0, 0}, {0, 0, 1080, 1920}},
+    };
+    for (const Case& c : cases) {
+        Screen::safeAreaInsets = c.in;
+        const Rect r = Canvas::ScreenSafeArea();
+        EXPECT_FLOAT_EQ(r.x, c.want.x);
+        EXPECT_FLOAT_EQ(r.y, c.want.y);
+        EXPECT_FLOAT_EQ(r.w, c.want.w);
+        EXPECT_FLOAT_EQ(r.h, c.want.h);
+        EXPECT_GT(canvas->GetComponent<Canvas>()->ScaleFactor(), 0.0f);
+    }
 }
 
 TEST_F(UiTest, TapClicksTheTopmostButtonOnly) {
