@@ -39,6 +39,8 @@ public:
     HAlign alignment = HAlign::Center;
     VAlign verticalAlignment = VAlign::Middle;
     glm::vec4 shadowColor{0, 0, 0, 0}; // alpha 0: no shadow
+    glm::vec4 outlineColor{0, 0, 0, 0};// alpha 0: no outline
+    float outlineWidth = 0.0f;         // of the font size (0.05: a twentieth of it)
 };
 
 class Selectable : public Component {

@@ -4,6 +4,7 @@
 #include "game/scenes/GameSceneContext.h"
 #include "game/scenes/Scenes.h"
 #include "game/scenes/UiKit.h"
+#include "game/screens/ConfettiController.h"
 #include "game/screens/GameOverController.h"
 #include "game/screens/MusicController.h"
 #include "game/screens/SceneTransition.h"
@@ -18,9 +19,15 @@ void BuildGameOverScene(Scene& s) {
     const glm::vec4 low{0.98f, 0.55f, 0.32f, 1.0f}, high{0.16f, 0.2f, 0.5f, 1.0f};
     Image* sky = MakeBackground(s, Texture::Gradient2x2(low, low, high, high));
     GameObject* back = sky->gameObject()->transform().parent()->gameObject();
-    Image* confetti = MakeImage(s, "Confetti", back, {0.5f, 0.5f}, {0, 0}, {0, 0}, kWhite, "screens/confetti");
-    confetti->gameObject()->GetComponent<RectTransform>()->Stretch();
-    confetti->raycastTarget = false;
+    GameObject* confetti = MakeRect(s, "Confetti", back, {0.5f, 0.5f}, {0, 0}, {540, 960});
+    auto* falling = confetti->AddComponent<ConfettiController>();
+    for (int i = 0; i < 46; ++i) {
+        const glm::vec2 size = i % 3 == 0 ? glm::vec2(14, 14) : glm::vec2(9, 18);
+        Image* paper = MakeImage(s, "ConfettiPiece" + std::to_string(i), confetti, {0.5f, 0.5f}, {0, 0}, size, kWhite,
+                                 "", i % 3 == 0 ? 7.0f : 1.5f);
+        paper->raycastTarget = false;
+        falling->pieces.push_back(paper);
+    }
 
     SoundController* sound = MakeClickSound(s);
     GameObject* soundObj = sound->gameObject();

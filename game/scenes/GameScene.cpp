@@ -372,6 +372,7 @@ void BuildGameScene(Scene& s) {
     BuildWeatherContent(ctx);
     BuildServicesContent(ctx);
     BuildSoundContent(ctx);
+    BuildFeedbackContent(ctx);
 }
 
 }  // namespace game

@@ -54,7 +54,11 @@ void BuildPowerupContent(GameSceneContext& ctx);
 void BuildWeatherContent(GameSceneContext& ctx);
 void BuildServicesContent(GameSceneContext& ctx);
 void BuildSoundContent(GameSceneContext& ctx);  // after the weather and environment: it listens to them
+void BuildFeedbackContent(GameSceneContext& ctx);
 
+// A sound on its own child object, named after it.
+engine::AudioSource* MakeSoundSource(engine::Scene& s, engine::GameObject* parent, const std::string& name,
+                                     const std::string& clip);
 // The menu's music, for every scene that shows a menu.
 engine::AudioSource* MakeMenuMusic(engine::Scene& s, engine::GameObject* parent);
 

@@ -54,6 +54,8 @@ Text* MakeLabel(Scene& s, const std::string& name, GameObject* parent, glm::vec2
     t->color = color;
     t->alignment = align;
     t->shadowColor = kShadow;
+    t->outlineColor = kOutline;
+    t->outlineWidth = kOutlineWidth;
     return t;
 }
 

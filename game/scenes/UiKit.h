@@ -23,6 +23,9 @@ inline constexpr glm::vec4 kDim{0.02f, 0.03f, 0.08f, 0.6f};
 inline constexpr glm::vec4 kWhite{1, 1, 1, 1};
 inline constexpr glm::vec4 kSoftWhite{1, 1, 1, 0.75f};
 inline constexpr glm::vec4 kShadow{0, 0, 0, 0.45f};
+// Every label is outlined in a deep navy, so white, green or red text reads on any sky.
+inline constexpr glm::vec4 kOutline{0.04f, 0.05f, 0.12f, 0.9f};
+inline constexpr float kOutlineWidth = 0.05f;
 
 engine::GameObject* MakeCanvas(engine::Scene& s, const std::string& name, int sortingOrder, bool behindScene = false);
 // A full-size child (optionally inside the safe area).
