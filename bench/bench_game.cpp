@@ -1,10 +1,10 @@
 // The "Game" scene at run time: one headless frame in busy play (wind, two power-ups acting, rain
-// falling) and the same frame drawn offscreen at 540x960; the heap allocations of such a frame;
+// falling) and the same frame drawn offscreen at phone sizes; the heap allocations of such a frame;
 // the start-up to the first frame, in process and as a launch of the game itself.
 //
 // Every heap allocation of this program goes through the counting operator new below. Set
 // TILT_ALLOC_TRACE=N to print the call stacks of the first N allocations made inside the
-// measured frames of BM_GameFrameAllocations and BM_GameFrameRendered540x960 (resolve them with addr2line -C -f -e bench_game).
+// measured frames of BM_GameFrameAllocations and BM_GameFrameRendered (resolve them with addr2line -C -f -e bench_game).
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
 #include <spawn.h>
@@ -17,16 +17,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "bench/BusyPlay.h"
+#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/resources/Resources.h"
+#include "engine/render/Gl.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/ui/UiRenderer.h"
@@ -159,10 +162,15 @@ void BM_GameFrameAllocations(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrameAllocations)->ArgName("steady")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The same busy frame drawn offscreen at 540x960.
-void BM_GameFrameRendered540x960(benchmark::State& state) {
+// The same busy frame drawn offscreen at phone sizes (width x height). The process's CPU time
+// per frame includes the GL driver's threads (software GL does its fill there); draws/frame is
+// the renderer's draw calls.
+void BM_GameFrameRendered(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     WindowOptions wo;
     wo.headless = true;
+    wo.width = w;
+    wo.height = h;
     std::string err;
     auto window = Window::Create(wo, &err);
     if (!window) {
@@ -173,10 +181,14 @@ void BM_GameFrameRendered540x960(benchmark::State& state) {
     r.Init();
     {
         BusyPlay play(TILT_ASSET_DIR);
+        // The power-ups are collected at the reference size; from here the UI lays out for w x h.
+        Screen::width = w;
+        Screen::height = h;
         const char* trace = std::getenv("TILT_ALLOC_TRACE");
         g_traceLeft = trace ? std::atol(trace) : 0;
-        auto draw = [&](Scene& scene) {
-            SceneRenderer::Render(scene, r, 540, 960, [&] { UiRenderer::Render(scene, r, true); });
+        // Made once: a frame's call would copy the lambda into a fresh std::function.
+        const std::function<void(Scene&)> draw = [&](Scene& scene) {
+            SceneRenderer::Render(scene, r, w, h, [&] { UiRenderer::Render(scene, r, true); });
             UiRenderer::Render(scene, r, false);
             r.EndFrame();
         };
@@ -187,7 +199,8 @@ void BM_GameFrameRendered540x960(benchmark::State& state) {
             Engine::RunFrame(BusyPlay::kFrame, draw);
             BusyPlay::Commit();
         }
-        long long allocs = 0;
+        glFinish();
+        long long allocs = 0, draws = 0;
         for (auto _ : state) {
             play.Input();
             play.KeepBusy();
@@ -195,16 +208,29 @@ void BM_GameFrameRendered540x960(benchmark::State& state) {
             g_tracing = true;
             Engine::RunFrame(BusyPlay::kFrame, draw);
             BusyPlay::Commit();
+            glFinish();
             g_tracing = false;
             allocs += Allocations() - before;
+            draws += r.stats().drawCalls;
         }
+        if (const char* shot = std::getenv("TILT_BENCH_SHOT")) r.SavePng(shot);
         if (!play.Busy()) state.SkipWithError(("the play went quiet:" + play.Quiet()).c_str());
         state.counters["allocs/frame"] =
             benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+        state.counters["draws/frame"] = benchmark::Counter(static_cast<double>(draws), benchmark::Counter::kAvgIterations);
+        Screen::width = 540;
+        Screen::height = 960;
     }
     r.Shutdown();
 }
-BENCHMARK(BM_GameFrameRendered540x960)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameRendered)
+    ->ArgNames({"w", "h"})
+    ->Args({540, 960})
+    ->Args({1080, 1920})
+    ->Args({1440, 2560})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Start-up inside the process: the "Game" scene built from nothing and its first frame. With
 // cold:1 the resource cache is emptied first, so every picture, material and sound is loaded

@@ -113,13 +113,20 @@ bool OpenWindow(AppState& app, const Options& opt) {
     }
     app.renderer = std::make_unique<Renderer>();
     if (!app.renderer->Init()) app.renderer.reset();
+    else app.renderer->SetOverdraw(opt.overdraw);
     if (auto icon = Resources::LoadSprite("icon")) app.window->SetIcon(*icon);
     return true;
 }
 
 void SaveScreenshot(Renderer& renderer, const std::string& file) {
     // A screenshot that cannot be written is logged once, by the renderer, with its reason.
-    if (renderer.SavePng(file)) platform::ScreenshotSaved(file);
+    if (!renderer.SavePng(file)) return;
+    platform::ScreenshotSaved(file);
+    if (renderer.overdraw()) {
+        char mean[32];
+        std::snprintf(mean, sizeof mean, "%.2f", renderer.stats().meanFragments);
+        Debug::Log("Overdraw of '" + file + "': " + mean + " fragments per pixel");
+    }
 }
 
 void DrawFrame(AppState& app, bool draw, float dt) {

@@ -122,6 +122,8 @@ const Flag kFlags[] = {
      [](Options& o, std::string_view, std::string_view) { o.dumpPrefs = true; return std::string(); }},
     {"--autopilot", nullptr, "a built-in player keeps the ball up through the gyroscope input",
      [](Options& o, std::string_view, std::string_view) { o.autopilot = true; return std::string(); }},
+    {"--overdraw", nullptr, "draw how many fragments each pixel shades, as a heat map (blue 1, green 2, yellow 3, red 4+); screenshots log the mean",
+     [](Options& o, std::string_view, std::string_view) { o.overdraw = true; return std::string(); }},
     {"--demo", "DIR", "the built-in player plays whole games (taps to play, collects power-ups, continues once, finishes, replays) and writes screenshots and a summary into DIR",
      [](Options& o, std::string_view, std::string_view v) { o.demoDir = std::string(v); return std::string(); }},
     {"--game-services", "MODE", "local (default), fail-setup (the provider's set-up throws), offline (sign-in never succeeds) or online (the leaderboard service at --boards-url)",

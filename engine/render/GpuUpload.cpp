@@ -30,6 +30,11 @@ void Renderer::EnsureQuadIndices(size_t quads) {
     quadIboCapacity_ = cap;
 }
 
+void Renderer::DrawIndexed(size_t count) {
+    ++stats_.drawCalls;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, nullptr);
+}
+
 unsigned Renderer::TextureId(const Texture* t) {
     if (!t) return whiteTex_;
     if (!t->Valid()) {
@@ -58,6 +63,12 @@ unsigned Renderer::TextureId(const Texture* t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     t->uploadedVersion = t->version;
+    t->opaque = true;
+    for (size_t i = 3; i < t->pixels.size(); i += 4)
+        if (t->pixels[i] != 255) {
+            t->opaque = false;
+            break;
+        }
     t->DropPixels();  // on the GPU now; the file can give them again
     return t->glId;
 }

@@ -57,10 +57,15 @@ bool Renderer::CreateGpu() {
     if (!BuildProgram(lit_, shaders::kLitVs, shaders::kLitFs, "lit") ||
         !BuildProgram(unlit_, shaders::kUnlitVs, shaders::kUnlitFs, "unlit") ||
         !BuildProgram(stream_, shaders::kStreamVs, shaders::kStreamFs, "particle/text") ||
-        !BuildProgram(rect_, shaders::kUnlitVs, shaders::kUnlitFs, "overlay")) {
+        !BuildProgram(ui_, shaders::kUiVs, shaders::kUiImageFs, "overlay") ||
+        !BuildProgram(uiLayers_, shaders::kUiVs, shaders::kUiLayersFs, "overlay layers") ||
+        !BuildProgram(uiText_, shaders::kUiVs, shaders::kUiTextFs, "overlay text")) {
         failed_ = true;
         return false;
     }
+    glUseProgram(uiLayers_.id);
+    glUniform1i(glGetUniformLocation(uiLayers_.id, "uTex2"), 1);
+    overdrawApplied_ = false;
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTex_);
     glBindTexture(GL_TEXTURE_2D, whiteTex_);
@@ -86,6 +91,13 @@ bool Renderer::CreateGpu() {
                           reinterpret_cast<void*>(offsetof(StreamVertex, color)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
     EnsureQuadIndices(1024);
+
+    glGenVertexArrays(1, &uiVao_);
+    glGenBuffers(1, &uiVbo_);
+    uiVboCapacity_ = uiVboUsed_ = 0;
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+    for (GLuint a = 0; a < 7; ++a) glEnableVertexAttribArray(a);
     glBindVertexArray(0);
     ready_ = true;
     return true;
@@ -104,21 +116,29 @@ void Renderer::Shutdown() {
     dot_->glId = 0;
     dot_->gpuGeneration = 0;
     gpu::DrainDeletes(generation_);
-    for (Program* p : {&lit_, &unlit_, &stream_, &rect_})
+    if (heat_ && heat_->gpuGeneration == generation_) gpu::QueueDelete(gpu::Kind::Texture, heat_->glId, generation_);
+    heat_.reset();
+    gpu::DrainDeletes(generation_);
+    for (Program* p : {&lit_, &unlit_, &stream_, &ui_, &uiLayers_, &uiText_})
         if (p->id) glDeleteProgram(p->id);
     glDeleteTextures(1, &whiteTex_);
     glDeleteBuffers(1, &streamVbo_);
+    glDeleteBuffers(1, &uiVbo_);
     glDeleteBuffers(1, &quadIbo_);
     glDeleteVertexArrays(1, &streamVao_);
+    glDeleteVertexArrays(1, &uiVao_);
     ReleaseGpu();
 }
 
 void Renderer::ReleaseGpu() {
-    lit_ = unlit_ = stream_ = rect_ = Program{};
-    whiteTex_ = streamVao_ = streamVbo_ = quadIbo_ = 0;
-    quadIboCapacity_ = 0;
+    lit_ = unlit_ = stream_ = ui_ = uiLayers_ = uiText_ = Program{};
+    whiteTex_ = streamVao_ = streamVbo_ = quadIbo_ = uiVao_ = uiVbo_ = 0;
+    quadIboCapacity_ = uiVboCapacity_ = uiVboUsed_ = 0;
     queue_.clear();
+    opaque_.clear();
     particleVerts_.clear();
+    uiVerts_.clear();
+    lastPlain_ = false;
     ready_ = false;
     failed_ = false;
     inOverlay_ = false;
@@ -130,9 +150,19 @@ void Renderer::BeginFrame(int width, int height, glm::vec4 clearColor) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
     queue_.clear();
+    opaque_.clear();
     particleVerts_.clear();
+    uiVerts_.clear();
+    lastPlain_ = false;
     inOverlay_ = false;
+    stats_ = {};
     if (!EnsureReady()) return;
+    ApplyOverdraw();
+    uiVboUsed_ = uiVboCapacity_;  // the overlay's first batch takes a fresh vertex buffer
+    if (overdraw_) clearColor = glm::vec4(0.0f);
+    glDisable(GL_BLEND);
+    blend_ = Blend::Off;
+    SetBlend(Blend::Off);
     gpu::DrainDeletes(generation_);
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
     glViewport(0, 0, width_, height_);
@@ -154,7 +184,8 @@ void Renderer::BeginFrame(int width, int height, glm::vec4 clearColor) {
 }
 
 void Renderer::SetCamera(const glm::mat4& view, const glm::mat4& proj, glm::vec3 cameraPos) {
-    if (!queue_.empty()) FlushScene();
+    FlushOverlay();
+    FlushScene();
     inOverlay_ = false;
     view_ = view;
     proj_ = proj;
@@ -174,14 +205,17 @@ void Renderer::SetLight(glm::vec3 direction, glm::vec3 color, float intensity, g
 
 void Renderer::ClearDepth() {
     if (!ready_) return;
-    if (!queue_.empty()) FlushScene();
+    FlushOverlay();
+    FlushScene();
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void Renderer::EndFrame() {
     if (!ready_) return;
+    FlushOverlay();
     FlushScene();
+    if (overdraw_) ShowOverdraw();
     glBindVertexArray(0);
     GLenum err = glGetError();
     if (err != GL_NO_ERROR && warned_.insert("gl-error").second) {
@@ -191,9 +225,43 @@ void Renderer::EndFrame() {
     }
 }
 
+void Renderer::SetBlend(Blend mode) {
+    // The overdraw view adds every fragment, whatever it would have been.
+    if (overdraw_) mode = Blend::Additive;
+    if (mode == blend_) return;
+    if (mode == Blend::Off) {
+        glDisable(GL_BLEND);
+    } else {
+        if (blend_ == Blend::Off) glEnable(GL_BLEND);
+        if (overdraw_)
+            glBlendFunc(GL_ONE, GL_ONE);
+        else if (mode == Blend::Alpha)
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        else  // light added to what is there (flashes, glows); the destination's alpha is kept
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    }
+    blend_ = mode;
+}
+
+void Renderer::SetUiAttributes(size_t offset) {
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    auto attr = [&](GLuint index, GLint size, size_t member) {
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                              reinterpret_cast<void*>(offset + member));
+    };
+    attr(0, 2, offsetof(UiVertex, position));
+    attr(1, 2, offsetof(UiVertex, uv));
+    attr(2, 4, offsetof(UiVertex, color));
+    attr(3, 4, offsetof(UiVertex, shape));
+    attr(4, 4, offsetof(UiVertex, params));
+    attr(5, 2, offsetof(UiVertex, uv2));
+    attr(6, 4, offsetof(UiVertex, color2));
+}
+
 std::vector<std::uint8_t> Renderer::ReadPixels(int& width, int& height) {
     width = height = 0;
     if (!ready_) return {};
+    FlushOverlay();
     FlushScene();
     width = width_;
     height = height_;

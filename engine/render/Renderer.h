@@ -4,14 +4,18 @@
 //   BeginFrame -> DrawBackground -> SetCamera / SetLight -> DrawMesh, DrawSprite, DrawParticles
 //   -> DrawRect / DrawText (2D overlay in pixels) -> EndFrame
 //
-// Opaque meshes draw at once; transparent meshes, sprites and particles are queued and drawn
-// back to front when the 3D pass ends (FlushScene, which also happens on the first overlay
-// call, on a camera change and at EndFrame). Queued meshes and textures must stay alive until
-// then. GL objects of textures and meshes are created on first use and cached in them.
+// Meshes, sprites and particles are queued and drawn when the 3D pass ends (FlushScene, which
+// also happens on the first overlay call, on a camera change and at EndFrame): opaque meshes
+// front to back with the depth test, so hidden pixels are not shaded, then the transparent ones
+// back to front. The overlay is batched: its rectangles, pictures and text go into one vertex
+// buffer a frame and are drawn a batch at a time (a batch: quads of one kind with one texture,
+// all opaque or all see-through; opaque ones are drawn without blending). Queued meshes and textures must stay alive until the
+// frame ends. GL objects of textures and meshes are created on first use and cached in them.
 //
-// Its parts: Renderer.cpp (GL start and stop, the frame, camera, light, screenshots),
+// Its parts: Renderer.cpp (GL start and stop, the frame, camera, light, screenshots, blending),
 // ScenePass.cpp (background, meshes, sprites, particles, the transparent queue),
-// OverlayPass.cpp (2D rectangles and text), GpuUpload.cpp (textures, meshes and the quad index
+// OverlayPass.cpp (the batched 2D rectangles and text), Overdraw.cpp (the fill heat map),
+// GpuUpload.cpp (textures, meshes and the quad index
 // buffer on the GPU), ShaderProgram.cpp (compiling and linking) and Shaders.cpp (the GLSL).
 #include <cstdint>
 #include <memory>
@@ -56,6 +60,11 @@ public:
     // re-created on the next frame (textures and meshes re-upload on next use).
     void ReleaseGpu();
     bool ready() const { return ready_; }
+
+    // The overdraw view: every shaded fragment adds one to its pixel, and EndFrame shows the
+    // counts as a heat map (black none, blue 1, green 2, yellow 3, red 4, white 6 or more).
+    void SetOverdraw(bool on) { overdraw_ = on; }
+    bool overdraw() const { return overdraw_; }
 
     // Framebuffer to draw into (0 = the window's).
     void SetTargetFramebuffer(unsigned fbo) { targetFbo_ = fbo; }
@@ -102,6 +111,14 @@ public:
 
     glm::ivec2 frameSize() const { return {width_, height_}; }
 
+    // What the frame so far has asked of the GPU (reset by BeginFrame).
+    struct FrameStats {
+        int drawCalls = 0;
+        int uiBatches = 0;
+        float meanFragments = 0;  // shaded fragments per pixel, in the overdraw view (at EndFrame)
+    };
+    const FrameStats& stats() const { return stats_; }
+
 private:
     struct StreamVertex {
         glm::vec3 position;
@@ -121,11 +138,24 @@ private:
         bool additive = false;
         size_t first = 0, count = 0;  // particle quads in particleVerts_
     };
+    // An overlay vertex: screen position, texture coordinates and colour; shape is the position
+    // from the rectangle's centre and the rectangle's size (for rounded corners); params are the
+    // corner radius (the rest unused).
+    struct UiVertex {
+        glm::vec2 position;
+        glm::vec2 uv;
+        glm::vec4 color;
+        glm::vec4 shape;
+        glm::vec4 params;
+        glm::vec2 uv2{0.0f};
+        glm::vec4 color2{0.0f};
+    };
+    enum class Blend { Off, Alpha, Additive };
     struct Program {
         unsigned id = 0;
         int uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uTex = -1, uLightDir = -1, uLightColor = -1,
             uAmbient = -1, uCamPos = -1, uShininess = -1, uSpecular = -1, uUnlit = -1, uUvRect = -1, uSize = -1,
-            uRadius = -1, uSdf = -1;
+            uRadius = -1, uSdf = -1, uOverdraw = -1;
     };
 
     bool CreateGpu();
@@ -139,9 +169,23 @@ private:
     void DrawStream(const StreamVertex* verts, size_t quads, const Texture* texture, const glm::mat4& viewProj,
                     bool sdf);
     void EnsureQuadIndices(size_t quads);
+    // Draws `count` indices of the bound vertex array as triangles, and counts the call.
+    void DrawIndexed(size_t count);
     void BeginOverlay();
+    bool Opaque(const Texture* texture, glm::vec4 color);
+    // order_ = the indices of items by view depth, nearest or farthest first (queue order among equals).
+    void SortByDepth(const std::vector<Queued>& items, bool nearFirst);
+    enum class UiKind { Image, Layers, Text };
+    void PushUiQuad(const glm::vec2 (&pos)[4], const glm::vec2 (&uv)[4], glm::vec4 color, glm::vec2 size,
+                    float radius, UiKind kind, const Texture* texture, bool opaque);
+    void SetUiAttributes(size_t offset);
+    void FlushOverlay();
+    void SetBlend(Blend mode);
+    void ApplyOverdraw();
+    void ShowOverdraw();
     float ViewDepth(glm::vec3 worldPos) const;
 
+    FrameStats stats_;
     bool ready_ = false;
     bool failed_ = false;
     bool inOverlay_ = false;
@@ -149,7 +193,10 @@ private:
     unsigned targetFbo_ = 0;
     int width_ = 0, height_ = 0;
 
-    Program lit_, unlit_, stream_, rect_;
+    bool overdraw_ = false;
+    bool overdrawApplied_ = false;
+    Blend blend_ = Blend::Off;
+    Program lit_, unlit_, stream_, ui_, uiLayers_, uiText_;
     unsigned whiteTex_ = 0;
     unsigned streamVao_ = 0, streamVbo_ = 0, quadIbo_ = 0;
     size_t quadIboCapacity_ = 0;
@@ -162,7 +209,20 @@ private:
     glm::vec3 lightColor_{1.0f};
     glm::vec3 ambient_{0.2f};
 
+    std::vector<Queued> opaque_;  // opaque meshes, drawn front to back
     std::vector<Queued> queue_;
+    // The overlay batch being built: its quads, their kind and texture (null: white).
+    std::vector<UiVertex> uiVerts_;
+    UiKind uiKind_ = UiKind::Image;
+    const Texture* uiTex_ = nullptr;
+    const Texture* uiTex2_ = nullptr;
+    bool uiOpaque_ = false;
+    bool lastPlain_ = false;  // the last quad is an unturned rectangle with square corners
+    bool lastOpaque_ = false;
+    glm::vec4 lastRect_{0.0f};
+    unsigned uiVao_ = 0, uiVbo_ = 0;
+    size_t uiVboCapacity_ = 0, uiVboUsed_ = 0;
+    std::shared_ptr<Texture> heat_;  // the overdraw view's picture
     std::vector<StreamVertex> particleVerts_;
     std::vector<StreamVertex> scratch_;
     std::vector<std::uint32_t> order_;  // FlushScene's drawing order of queue_

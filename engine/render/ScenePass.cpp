@@ -10,24 +10,19 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "engine/render/RenderState.h"
+#include "engine/render/Gl.h"
 
 namespace engine {
 
-using gl::BlendAdditive;
-using gl::BlendAlpha;
-
 void Renderer::DrawBackground(const Texture* texture, glm::vec4 tint) {
     if (!ready_) return;
+    FlushOverlay();
+    FlushScene();
+    inOverlay_ = false;
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    if (tint.a < 1.0f || (texture && texture->Valid())) {
-        glEnable(GL_BLEND);
-        BlendAlpha();
-    } else {
-        glDisable(GL_BLEND);
-    }
+    SetBlend(Opaque(texture, tint) ? Blend::Off : Blend::Alpha);
     glUseProgram(unlit_.id);
     glm::mat4 m = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, 2.0f, 1.0f));
     glUniformMatrix4fv(unlit_.uViewProj, 1, GL_FALSE, glm::value_ptr(m));
@@ -36,7 +31,7 @@ void Renderer::DrawBackground(const Texture* texture, glm::vec4 tint) {
     glUniform1f(unlit_.uRadius, 0);
     glUniform4fv(unlit_.uColor, 1, glm::value_ptr(tint));
     glBindTexture(GL_TEXTURE_2D, TextureId(texture));
-    if (BindMesh(quad_)) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quad_.indices.size()), GL_UNSIGNED_INT, nullptr);
+    if (BindMesh(quad_)) DrawIndexed(quad_.indices.size());
     glDepthMask(GL_TRUE);
 }
 
@@ -58,37 +53,34 @@ void Renderer::DrawMeshNow(const MeshData& mesh, glm::vec4 color, const Texture*
     glUniform1f(lit_.uSpecular, specular);
     glUniform1f(lit_.uUnlit, unlit ? 1.0f : 0.0f);
     glBindTexture(GL_TEXTURE_2D, TextureId(texture));
-    if (BindMesh(mesh)) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_INT, nullptr);
+    if (BindMesh(mesh)) DrawIndexed(mesh.indices.size());
 }
 
 void Renderer::DrawMesh(const MeshData& mesh, const Material& material, const glm::mat4& model) {
     if (!ready_) return;
-    if (material.transparent || material.color.a < 1.0f) {
-        Queued q;
-        q.kind = Queued::Kind::Mesh;
-        q.depth = ViewDepth(glm::vec3(model[3]));
-        q.mesh = &mesh;
-        q.model = model;
-        q.color = material.color;
-        q.texture = material.texture.get();
-        q.keepTexture = material.texture;
-        q.shininess = material.shininess;
-        q.specular = material.specular;
-        q.unlit = material.unlit;
-        queue_.push_back(std::move(q));
-        return;
-    }
+    FlushOverlay();
     inOverlay_ = false;
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    DrawMeshNow(mesh, material.color, material.texture.get(), material.shininess, material.specular, material.unlit,
-                model);
+    Queued q;
+    q.kind = Queued::Kind::Mesh;
+    q.depth = ViewDepth(glm::vec3(model[3]));
+    q.mesh = &mesh;
+    q.model = model;
+    q.color = material.color;
+    q.texture = material.texture.get();
+    q.keepTexture = material.texture;
+    q.shininess = material.shininess;
+    q.specular = material.specular;
+    q.unlit = material.unlit;
+    if (material.transparent || material.color.a < 1.0f)
+        queue_.push_back(std::move(q));
+    else
+        opaque_.push_back(std::move(q));
 }
 
 void Renderer::DrawSprite(const Texture* texture, glm::vec4 color, const glm::mat4& model) {
     if (!ready_) return;
+    FlushOverlay();
+    inOverlay_ = false;
     Queued q;
     q.kind = Queued::Kind::Sprite;
     q.depth = ViewDepth(glm::vec3(model[3]));
@@ -107,12 +99,14 @@ void Renderer::DrawSpriteNow(const Texture* texture, glm::vec4 color, const glm:
     glUniform1f(unlit_.uRadius, 0);
     glUniform4fv(unlit_.uColor, 1, glm::value_ptr(color));
     glBindTexture(GL_TEXTURE_2D, TextureId(texture));
-    if (BindMesh(quad_)) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quad_.indices.size()), GL_UNSIGNED_INT, nullptr);
+    if (BindMesh(quad_)) DrawIndexed(quad_.indices.size());
 }
 
 void Renderer::DrawParticles(const Texture* texture, std::span<const Particle> particles, bool billboard,
                              float stretch, bool additive) {
     if (!ready_ || particles.empty()) return;
+    FlushOverlay();
+    inOverlay_ = false;
     const glm::vec3 camRight(view_[0][0], view_[1][0], view_[2][0]);
     const glm::vec3 camUp(view_[0][1], view_[1][1], view_[2][1]);
     Queued q;
@@ -161,31 +155,47 @@ void Renderer::DrawStream(const StreamVertex* verts, size_t quads, const Texture
     glBindVertexArray(streamVao_);
     glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * 4 * sizeof(StreamVertex)), verts, GL_STREAM_DRAW);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+    DrawIndexed(quads * 6);
+}
+
+void Renderer::SortByDepth(const std::vector<Queued>& items, bool nearFirst) {
+    // Sorted as indices into a list kept from frame to frame (std::stable_sort would take a
+    // temporary buffer from the heap every frame).
+    order_.resize(items.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<std::uint32_t>(i);
+    const float last = nearFirst ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    auto depthOf = [&](std::uint32_t i) {  // a NaN depth (a degenerate matrix) is drawn last
+        return std::isnan(items[i].depth) ? last : items[i].depth;
+    };
+    std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const float da = depthOf(a), db = depthOf(b);
+        if (da != db) return nearFirst ? da < db : da > db;
+        return a < b;
+    });
 }
 
 void Renderer::FlushScene() {
-    if (!ready_ || queue_.empty()) return;
-    // Far to near, in queue order among equals: sorted as indices into a list kept from frame to
-    // frame (std::stable_sort would take a temporary buffer from the heap every frame).
-    order_.resize(queue_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<std::uint32_t>(i);
-    auto depthOf = [this](std::uint32_t i) {  // a NaN depth (a degenerate matrix) is drawn last
-        return std::isnan(queue_[i].depth) ? -std::numeric_limits<float>::infinity() : queue_[i].depth;
-    };
-    std::sort(order_.begin(), order_.end(), [&depthOf](std::uint32_t a, std::uint32_t b) {
-        const float da = depthOf(a), db = depthOf(b);
-        return da != db ? da > db : a < b;
-    });
+    if (!ready_ || (queue_.empty() && opaque_.empty())) return;
     glEnable(GL_DEPTH_TEST);
+    if (!opaque_.empty()) {
+        // Near to far: what is hidden behind a nearer mesh fails the depth test before shading.
+        SortByDepth(opaque_, true);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        SetBlend(Blend::Off);
+        for (std::uint32_t index : order_) {
+            const Queued& q = opaque_[index];
+            DrawMeshNow(*q.mesh, q.color, q.texture, q.shininess, q.specular, q.unlit, q.model);
+        }
+        opaque_.clear();
+    }
+    if (queue_.empty()) return;
+    // Far to near, blended over what is behind.
+    SortByDepth(queue_, false);
     glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
     for (std::uint32_t index : order_) {
         const Queued& q = queue_[index];
-        if (q.additive)
-            BlendAdditive();
-        else
-            BlendAlpha();
+        SetBlend(q.additive ? Blend::Additive : Blend::Alpha);
         switch (q.kind) {
             case Queued::Kind::Mesh:
                 glEnable(GL_CULL_FACE);

@@ -64,6 +64,7 @@ bool Renderer::BuildProgram(Program& p, const char* vs, const char* fs, const ch
     p.uSize = loc("uSize");
     p.uRadius = loc("uRadius");
     p.uSdf = loc("uSdf");
+    p.uOverdraw = loc("uOverdraw");
     glUseProgram(id);
     if (p.uTex >= 0) glUniform1i(p.uTex, 0);
     return true;

@@ -35,8 +35,13 @@ uniform vec3 uCamPos;
 uniform float uShininess;
 uniform float uSpecular;
 uniform float uUnlit;
+uniform float uOverdraw;
 out vec4 fragColor;
 void main() {
+    if (uOverdraw > 0.5) {
+        fragColor = vec4(1.0 / 255.0);
+        return;
+    }
     vec4 base = uColor * texture(uTex, vUv);
     if (uUnlit > 0.5) {
         fragColor = base;
@@ -79,8 +84,13 @@ uniform sampler2D uTex;
 uniform vec4 uColor;
 uniform vec2 uSize;
 uniform float uRadius;
+uniform float uOverdraw;
 out vec4 fragColor;
 void main() {
+    if (uOverdraw > 0.5) {
+        fragColor = vec4(1.0 / 255.0);
+        return;
+    }
     vec4 c = uColor * texture(uTex, vUv);
     if (uRadius > 0.0) {
         vec2 q = abs(vLocal) - (0.5 * uSize - vec2(uRadius));
@@ -111,8 +121,13 @@ in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
 uniform float uSdf;
+uniform float uOverdraw;
 out vec4 fragColor;
 void main() {
+    if (uOverdraw > 0.5) {
+        fragColor = vec4(1.0 / 255.0);
+        return;
+    }
     vec4 t = texture(uTex, vUv);
     if (uSdf > 0.5) {
         float w = clamp(fwidth(t.a) * 0.75, 0.002, 0.25);
@@ -121,6 +136,132 @@ void main() {
     } else {
         fragColor = vColor * t;
     }
+}
+)";
+
+const char* const kUiVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
+layout(location = 4) in vec4 aParams;
+layout(location = 5) in vec2 aUv2;
+layout(location = 6) in vec4 aColor2;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vLocal;
+flat out vec2 vSize;
+flat out vec4 vParams;
+out vec2 vUv2;
+flat out vec4 vColor2;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vLocal = aShape.xy;
+    vSize = aShape.zw;
+    vParams = aParams;
+    vUv2 = aUv2;
+    vColor2 = aColor2;
+    gl_Position = uViewProj * vec4(aPos, 0.0, 1.0);
+}
+)";
+
+// The three overlay programs share their inputs and the rounded-corner cut.
+
+const char* const kUiImageFs = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+flat in vec2 vSize;
+flat in vec4 vParams;
+in vec2 vUv2;
+flat in vec4 vColor2;
+uniform sampler2D uTex;
+uniform sampler2D uTex2;
+uniform float uOverdraw;
+out vec4 fragColor;
+float Corners(float a) {
+    float r = vParams.x;
+    if (r <= 0.0) return a;
+    vec2 q = abs(vLocal) - (0.5 * vSize - vec2(r));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    return a * clamp(0.5 - d, 0.0, 1.0);
+}
+void main() {
+    if (uOverdraw > 0.5) {
+        fragColor = vec4(1.0 / 255.0);
+        return;
+    }
+    vec4 c = vColor * texture(uTex, vUv);
+    fragColor = vec4(c.rgb, Corners(c.a));
+}
+)";
+
+// A second picture over the first, as if drawn after it.
+const char* const kUiLayersFs = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+flat in vec2 vSize;
+flat in vec4 vParams;
+in vec2 vUv2;
+flat in vec4 vColor2;
+uniform sampler2D uTex;
+uniform sampler2D uTex2;
+uniform float uOverdraw;
+out vec4 fragColor;
+float Corners(float a) {
+    float r = vParams.x;
+    if (r <= 0.0) return a;
+    vec2 q = abs(vLocal) - (0.5 * vSize - vec2(r));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    return a * clamp(0.5 - d, 0.0, 1.0);
+}
+void main() {
+    if (uOverdraw > 0.5) {
+        fragColor = vec4(1.0 / 255.0);
+        return;
+    }
+    vec4 c = vColor * texture(uTex, vUv);
+    vec4 top = vColor2 * texture(uTex2, vUv2);
+    float a = top.a + c.a * (1.0 - top.a);
+    c = vec4(a > 0.0 ? (top.rgb * top.a + c.rgb * c.a * (1.0 - top.a)) / a : vec3(0.0), a);
+    fragColor = vec4(c.rgb, Corners(c.a));
+}
+)";
+
+// Text from a distance-field atlas.
+const char* const kUiTextFs = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+flat in vec2 vSize;
+flat in vec4 vParams;
+in vec2 vUv2;
+flat in vec4 vColor2;
+uniform sampler2D uTex;
+uniform sampler2D uTex2;
+uniform float uOverdraw;
+out vec4 fragColor;
+float Corners(float a) {
+    float r = vParams.x;
+    if (r <= 0.0) return a;
+    vec2 q = abs(vLocal) - (0.5 * vSize - vec2(r));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    return a * clamp(0.5 - d, 0.0, 1.0);
+}
+void main() {
+    if (uOverdraw > 0.5) {
+        fragColor = vec4(1.0 / 255.0);
+        return;
+    }
+    float t = texture(uTex, vUv).a;
+    float w = clamp(fwidth(t) * 0.75, 0.002, 0.25);
+    fragColor = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, t));
 }
 )";
 

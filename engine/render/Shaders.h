@@ -1,5 +1,6 @@
 #pragma once
-// The renderer's GLSL ES 3.0 programs, as source text.
+// The renderer's GLSL ES 3.0 programs, as source text. Every fragment shader has uOverdraw:
+// set, it adds one to its pixel instead of shading (the overdraw view).
 namespace engine::shaders {
 
 // Lit meshes: ambient + diffuse + a Blinn-Phong highlight, colour times texture.
@@ -11,5 +12,11 @@ extern const char* const kUnlitFs;
 // Vertex-coloured quads built on the CPU: particles, and text from a distance-field atlas.
 extern const char* const kStreamVs;
 extern const char* const kStreamFs;
+// The overlay's batched quads: pictures (rounded corners), two pictures in one pass, and
+// distance-field text.
+extern const char* const kUiVs;
+extern const char* const kUiImageFs;
+extern const char* const kUiLayersFs;
+extern const char* const kUiTextFs;
 
 }  // namespace engine::shaders

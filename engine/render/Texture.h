@@ -68,6 +68,7 @@ public:
     mutable unsigned uploadedVersion = 0;
     unsigned version = 1;
     mutable unsigned gpuGeneration = 0;  // which GL context generation glId belongs to
+    mutable bool opaque = false;  // every texel's alpha is 255 (known once uploaded)
 
 private:
     mutable bool decodeFailed = false;
