@@ -1,6 +1,8 @@
 #include "BoardsService.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <chrono>
@@ -110,6 +112,24 @@ std::string DefaultName() {
     unsigned n = 0;
     for (char c : t.substr(0, 4)) n = n * 64 + static_cast<unsigned char>(c);
     return "Player " + std::to_string(1000 + n % 9000);
+}
+
+// cpp-httplib listens with a backlog of 5, so a burst of players connecting at once has its
+// connections dropped and retried a second later. Linux takes a second listen() on the same
+// socket as a new backlog; the socket is the one listening on `port`.
+void WidenBacklog(int port) {
+    for (int fd = 0; fd < 4096; ++fd) {
+        int listening = 0;
+        socklen_t len = sizeof listening;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+        sockaddr_storage addr{};
+        socklen_t alen = sizeof addr;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
+        int bound = -1;
+        if (addr.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+        if (addr.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+        if (bound == port) ::listen(fd, 1024);
+    }
 }
 
 }  // namespace
@@ -423,6 +443,7 @@ int BoardsService::Bind() {
     if (port_ <= 0)
         throw std::runtime_error("cannot listen on " + config_.host + ":" + std::to_string(config_.port) +
                                  " (in use, or not an address of this machine)");
+    WidenBacklog(port_);
     preparer_ = std::thread([this] {
         bool told = false;
         while (!stopping_) {
