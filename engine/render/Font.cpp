@@ -24,6 +24,66 @@ std::vector<char32_t> Charset() {
     return cps;
 }
 
+// One glyph's distance field as stb_truetype bakes it (sdf null for a glyph with no outline).
+struct Baked {
+    char32_t cp;
+    int w, h, xoff, yoff, index;
+    float advance;
+    unsigned char* sdf;
+};
+
+// Every glyph of the charset the font has (and the space), baked at `scale` with `spread`
+// pixels of distance field around the outline.
+std::vector<Baked> BakeGlyphs(const stbtt_fontinfo& info, float scale, float spread) {
+    const int pad = static_cast<int>(spread);
+    const float distScale = 128.0f / spread;
+    std::vector<Baked> baked;
+    for (char32_t cp : Charset()) {
+        int index = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+        if (index == 0 && cp != ' ') continue;
+        Baked b{cp, 0, 0, 0, 0, index, 0, nullptr};
+        int adv = 0, lsb = 0;
+        stbtt_GetGlyphHMetrics(&info, index, &adv, &lsb);
+        b.advance = adv * scale;
+        b.sdf = stbtt_GetGlyphSDF(&info, scale, index, pad, 128, distScale, &b.w, &b.h, &b.xoff, &b.yoff);
+        baked.push_back(b);
+    }
+    return baked;
+}
+
+constexpr int kAtlasWidth = 1024;
+
+// Where each baked glyph goes in the atlas (tallest first, on shelves kAtlasWidth wide) and the
+// atlas height that holds them all (a power of two).
+struct Packing {
+    std::vector<std::pair<int, int>> spots;  // per glyph, its top-left corner
+    int height = 1;
+};
+
+Packing PackOnShelves(const std::vector<Baked>& baked) {
+    const int gapPx = 2;
+    int x = gapPx, y = gapPx, shelf = 0;
+    Packing packing;
+    packing.spots.resize(baked.size());
+    std::vector<size_t> order(baked.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return baked[a].h > baked[b].h; });
+    for (size_t i : order) {
+        const Baked& b = baked[i];
+        if (!b.sdf) continue;
+        if (x + b.w + gapPx > kAtlasWidth) {
+            x = gapPx;
+            y += shelf + gapPx;
+            shelf = 0;
+        }
+        packing.spots[i] = {x, y};
+        x += b.w + gapPx;
+        shelf = std::max(shelf, b.h);
+    }
+    while (packing.height < y + shelf + gapPx) packing.height *= 2;
+    return packing;
+}
+
 }  // namespace
 
 std::u32string Font::DecodeUtf8(std::string_view s) {
@@ -122,46 +182,10 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize) {
     font->descent_ = descent * font->scale_;
     font->lineGap_ = (ascent - descent + gap) * font->scale_;
 
-    // Bake every glyph's distance field and pack them on shelves.
-    struct Baked {
-        char32_t cp;
-        int w, h, xoff, yoff, index;
-        float advance;
-        unsigned char* sdf;
-    };
-    const int pad = static_cast<int>(font->spread_);
-    const float distScale = 128.0f / font->spread_;
-    std::vector<Baked> baked;
-    for (char32_t cp : Charset()) {
-        int index = stbtt_FindGlyphIndex(info.get(), static_cast<int>(cp));
-        if (index == 0 && cp != ' ') continue;
-        Baked b{cp, 0, 0, 0, 0, index, 0, nullptr};
-        int adv = 0, lsb = 0;
-        stbtt_GetGlyphHMetrics(info.get(), index, &adv, &lsb);
-        b.advance = adv * font->scale_;
-        b.sdf = stbtt_GetGlyphSDF(info.get(), font->scale_, index, pad, 128, distScale, &b.w, &b.h, &b.xoff, &b.yoff);
-        baked.push_back(b);
-    }
-    const int atlasW = 1024, gapPx = 2;
-    int x = gapPx, y = gapPx, shelf = 0;
-    std::vector<std::pair<int, int>> spots(baked.size());
-    std::vector<size_t> order(baked.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return baked[a].h > baked[b].h; });
-    for (size_t i : order) {
-        const Baked& b = baked[i];
-        if (!b.sdf) continue;
-        if (x + b.w + gapPx > atlasW) {
-            x = gapPx;
-            y += shelf + gapPx;
-            shelf = 0;
-        }
-        spots[i] = {x, y};
-        x += b.w + gapPx;
-        shelf = std::max(shelf, b.h);
-    }
-    int atlasH = 1;
-    while (atlasH < y + shelf + gapPx) atlasH *= 2;
+    const std::vector<Baked> baked = BakeGlyphs(*info, font->scale_, font->spread_);
+    const Packing packing = PackOnShelves(baked);
+    const int atlasW = kAtlasWidth, atlasH = packing.height;
+    const auto& spots = packing.spots;
     std::vector<std::uint8_t> px(static_cast<size_t>(atlasW) * atlasH * 4, 0);
     for (size_t p = 0; p < px.size(); p += 4) px[p] = px[p + 1] = px[p + 2] = 255;
     for (size_t i = 0; i < baked.size(); ++i) {
