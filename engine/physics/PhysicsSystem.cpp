@@ -245,29 +245,17 @@ struct PhysicsSystem::Impl {
         b.primary = nullptr;
     }
 
-    // Builds (or rebuilds, after a change of shape, scale or kind) the body of `b`.
-    void Build(Body& b) {
-        btTransform carried;
-        btVector3 linVel(0, 0, 0), angVel(0, 0, 0);
-        const bool had = b.body != nullptr;
-        if (had) {
-            carried = b.body->getWorldTransform();
-            linVel = b.body->getLinearVelocity();
-            angVel = b.body->getAngularVelocity();
-        } else if (b.rb) {
-            linVel = Bt(b.rb->pendingVelocity_);
-            angVel = Bt(b.rb->pendingAngularVelocity_);
-        }
-        DropBody(b);
-
-        const Transform& t = b.obj->transform();
-        const glm::vec3 scale = t.lossyScale();
+    // The collision shape of `b` from its enabled colliders (one shape, a compound of several, or
+    // an empty one for a rigidbody without colliders); false when there is nothing to simulate.
+    bool BuildShape(Body& b, bool& hasMesh) {
+        const glm::vec3 scale = b.obj->transform().lossyScale();
         struct Part {
             btCollisionShape* shape;
             glm::vec3 offset;
         };
         std::vector<Part> parts;
-        bool hasMesh = false, allTriggers = true;
+        hasMesh = false;
+        bool allTriggers = true;
         for (Collider* c : b.colliders) {
             if (!c->enabled) continue;
             btCollisionShape* shape = MakeShape(b, *c, scale);
@@ -279,7 +267,7 @@ struct PhysicsSystem::Impl {
             parts.push_back({shape, mesh ? glm::vec3(0.0f) : c->center * scale});
         }
         if (parts.empty()) {
-            if (!b.rb) return;  // nothing to simulate
+            if (!b.rb) return false;  // nothing to simulate
             b.shapes.push_back(std::make_unique<btEmptyShape>());
             b.root = b.shapes.back().get();
             allTriggers = false;
@@ -297,6 +285,41 @@ struct PhysicsSystem::Impl {
             b.shapes.push_back(std::move(compound));
         }
         b.trigger = allTriggers;
+        return true;
+    }
+
+    // Continuous collision for anything that moves more than half its thickness in a step.
+    static void EnableContinuousCollision(Body& b) {
+        btTransform id;
+        id.setIdentity();
+        btVector3 lo, hi;
+        b.root->getAabb(id, lo, hi);
+        const btVector3 ext = (hi - lo) * 0.5f;
+        const float inner = std::min(ext.x(), std::min(ext.y(), ext.z()));
+        if (inner > 0.0f && std::isfinite(inner)) {
+            b.body->setCcdMotionThreshold(inner * 0.5f);
+            b.body->setCcdSweptSphereRadius(inner * 0.8f);
+        }
+    }
+
+    // Builds (or rebuilds, after a change of shape, scale or kind) the body of `b`.
+    void Build(Body& b) {
+        btTransform carried;
+        btVector3 linVel(0, 0, 0), angVel(0, 0, 0);
+        const bool had = b.body != nullptr;
+        if (had) {
+            carried = b.body->getWorldTransform();
+            linVel = b.body->getLinearVelocity();
+            angVel = b.body->getAngularVelocity();
+        } else if (b.rb) {
+            linVel = Bt(b.rb->pendingVelocity_);
+            angVel = Bt(b.rb->pendingAngularVelocity_);
+        }
+        DropBody(b);
+
+        const Transform& t = b.obj->transform();
+        bool hasMesh = false;
+        if (!BuildShape(b, hasMesh)) return;
 
         b.dynamic = b.rb && !b.rb->isKinematic;
         if (b.dynamic && hasMesh) {
@@ -326,17 +349,7 @@ struct PhysicsSystem::Impl {
         b.appliedMass = b.appliedDrag = b.appliedAngularDrag = -1.0f;
         b.appliedGravity = -1;
         if (b.dynamic) {
-            // Continuous collision for anything that moves more than half its thickness in a step.
-            btTransform id;
-            id.setIdentity();
-            btVector3 lo, hi;
-            b.root->getAabb(id, lo, hi);
-            const btVector3 ext = (hi - lo) * 0.5f;
-            const float inner = std::min(ext.x(), std::min(ext.y(), ext.z()));
-            if (inner > 0.0f && std::isfinite(inner)) {
-                b.body->setCcdMotionThreshold(inner * 0.5f);
-                b.body->setCcdSweptSphereRadius(inner * 0.8f);
-            }
+            EnableContinuousCollision(b);
             b.body->setLinearVelocity(linVel);
             b.body->setAngularVelocity(angVel);
         }
