@@ -15,6 +15,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/ScriptPlayer.h"
+#include "engine/platform/StartupTimes.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Renderer.h"
@@ -174,6 +175,7 @@ void AppSetFocus(bool focused) {
 
 std::optional<int> StartApp(int argc, char** argv, const AppHooks& hooks) {
     std::vector<ScriptCommand> script;
+    startup::Begin();
     if (auto status = ReadCommandLine(argc, argv, hooks, script)) return status;
     const Options& opt = gOptions;
     if (opt.seed) Rng::SetProcessSeed(*opt.seed);
@@ -184,6 +186,7 @@ std::optional<int> StartApp(int argc, char** argv, const AppHooks& hooks) {
     app.headless = opt.headless || opt.noRender;
     Application::isHeadless = app.headless;
     if (!app.headless) platform::Init();
+    startup::Mark("platform");
 
     const std::string dataDir = opt.dataDir.empty() ? platform::DefaultDataDir() : opt.dataDir;
     Application::dataPath = dataDir;
@@ -196,6 +199,7 @@ std::optional<int> StartApp(int argc, char** argv, const AppHooks& hooks) {
         return 2;
     }
     ApplyPrefOverrides(opt);
+    startup::Mark("store");
 
     Application::assetPath = platform::AssetRoot();
     Resources::SetRoot(Application::assetPath);
@@ -214,13 +218,16 @@ std::optional<int> StartApp(int argc, char** argv, const AppHooks& hooks) {
         return 1;
     }
     if (!app.headless) platform::Open(app.window.get());
+    startup::Mark("window and renderer");
 
     AudioDevice::Open();
     if (ScriptHasGyro(script)) Input::SetGyroscopePresent(true);
     app.player = std::make_unique<ScriptPlayer>(std::move(script));
 
     if (hooks.setUp) hooks.setUp(opt);
+    startup::Mark("audio");
     if (!hooks.firstScene.empty()) SceneManager::LoadNow(hooks.firstScene);
+    startup::Mark("first scene");
     PlayerPrefs::Commit();
 
     app.fixedDt = opt.dt.has_value() || app.headless;
@@ -265,7 +272,10 @@ bool AppFrame() {
         if (!draw) Debug::Log("Screenshot '" + hookShot + "' not written: nothing is being drawn");
         else SaveScreenshot(*app.renderer, hookShot);
     }
-    if (draw && !app.headless) app.window->Swap();
+    if (draw && !app.headless) {
+        app.window->Swap();
+        startup::FirstFrame();
+    }
     PlayerPrefs::Commit();
     if (Application::QuitRequested()) app.quit = true;
     ++app.frame;
