@@ -41,7 +41,11 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     return nullptr;
 }
 
-bool Window::CreateSdl(const WindowOptions& options, bool offscreen, std::string* error) {
+namespace {
+
+// Starts SDL's video (its offscreen driver when `offscreen`); false, with the reason, when it
+// cannot start or, for a window, when there is no display to show it on.
+bool StartSdlVideo(bool offscreen, std::string* error, bool& started) {
     if (offscreen) {
         // The offscreen driver must be chosen before video starts; if the app already runs
         // another video driver, leave it alone and let the EGL fallback handle it.
@@ -62,7 +66,7 @@ bool Window::CreateSdl(const WindowOptions& options, bool offscreen, std::string
         *error = std::string("SDL video: ") + SDL_GetError();
         return false;
     }
-    videoInit_ = true;
+    started = true;
     if (!offscreen) {
         // Without a display SDL falls back to drivers that show nothing.
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -71,7 +75,12 @@ bool Window::CreateSdl(const WindowOptions& options, bool offscreen, std::string
             return false;
         }
     }
+    return true;
+}
 
+// An OpenGL ES 3.0 context with 8-bit colour, a 24-bit depth buffer, double buffering and, for
+// a window, the multisampling asked for.
+void SetGlAttributes(const WindowOptions& options, bool offscreen) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -85,6 +94,13 @@ bool Window::CreateSdl(const WindowOptions& options, bool offscreen, std::string
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, options.msaaSamples);
     }
+}
+
+}  // namespace
+
+bool Window::CreateSdl(const WindowOptions& options, bool offscreen, std::string* error) {
+    if (!StartSdlVideo(offscreen, error, videoInit_)) return false;
+    SetGlAttributes(options, offscreen);
 
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (offscreen) {
