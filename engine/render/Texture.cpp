@@ -126,6 +126,14 @@ bool Texture::Decode() const {
     return true;
 }
 
+void Texture::ReleaseGpu() const {
+    gpu::QueueDelete(gpu::Kind::Texture, glId, gpuGeneration);
+    glId = 0;
+    gpuGeneration = 0;
+    uploadedVersion = 0;
+    DropPixels();
+}
+
 void Texture::DropPixels() const {
     if (source.empty()) return;
     std::vector<std::uint8_t>().swap(pixels);

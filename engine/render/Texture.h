@@ -45,6 +45,9 @@ public:
     // Frees the CPU copy of a file's picture (it can be decoded again); pictures made in
     // memory keep theirs.
     void DropPixels() const;
+    // Lets go of the GPU copy (deleted at the renderer's next frame) and, for a file's
+    // picture, of the pixels too; the next draw decodes and uploads again.
+    void ReleaseGpu() const;
     // Null (and a log line) when the pixel count does not match w x h.
     static std::shared_ptr<Texture> FromPixels(int w, int h, std::vector<std::uint8_t> rgba);
     // One colour, w x h texels.

@@ -23,6 +23,13 @@ void SeasonController::Awake() {
         backgrounds = ancientBackgrounds;
     else
         backgrounds = seasonsBackgrounds;
+    // Only the chosen set's pictures stay in memory: a set chosen in an earlier game lets go of
+    // its GPU copies (its files give them back if it is chosen again).
+    for (const Pictures* set : {&seasonsBackgrounds, &spaceBackgrounds, &paradiseBackgrounds, &ancientBackgrounds}) {
+        if (set->empty() || (!backgrounds.empty() && set->front() == backgrounds.front())) continue;
+        for (const auto& picture : *set)
+            if (picture) picture->ReleaseGpu();
+    }
 }
 
 void SeasonController::Start() {

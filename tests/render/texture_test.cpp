@@ -133,6 +133,15 @@ TEST_F(TextureTest, AFilesPictureIsDecodedWhenDrawnAndFreedOnceOnTheGpu) {
     EXPECT_TRUE(t->pixels.empty());  // uploaded, then the CPU copy let go
     EXPECT_EQ(t->Texel(3, 3), glm::vec4(0, 0, 1, 1));  // and still there to read from the file
 
+    // Let go of on the GPU (a background set no longer shown), it comes back at the next draw.
+    ASSERT_NE(t->glId, 0u);
+    t->ReleaseGpu();
+    EXPECT_EQ(t->glId, 0u);
+    EXPECT_TRUE(t->pixels.empty());
+    Begin(kBlack);
+    R().DrawBackground(t.get(), {1, 1, 1, 1});
+    EXPECT_TRUE(ColorNear(End().At(5, 5), {0, 0, 1, 1}));
+
     // A picture made in memory keeps its pixels: nothing could give them back.
     auto solid = Texture::Solid({0, 1, 0, 1}, 4, 4);
     Begin(kBlack);
