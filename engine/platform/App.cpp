@@ -101,6 +101,7 @@ bool OpenWindow(AppState& app, const Options& opt) {
     wo.width = opt.width;
     wo.height = opt.height;
     wo.headless = opt.headless;
+    wo.msaaSamples = 4;  // smooth edges wherever the GL driver offers multisampling
     std::string err;
     app.window = Window::Create(wo, &err);
     if (!app.window) {

@@ -90,7 +90,7 @@ void SetGlAttributes(const WindowOptions& options, bool offscreen) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    if (!offscreen && options.msaaSamples > 0) {
+    if (options.msaaSamples > 0) {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, options.msaaSamples);
     }
@@ -122,6 +122,15 @@ bool Window::CreateSdl(const WindowOptions& options, bool offscreen, std::string
         return false;
     }
     glContext_ = SDL_GL_CreateContext(window_);
+    if (!glContext_ && options.msaaSamples > 0) {
+        // No multisampled configuration: the same window and context without it.
+        SDL_DestroyWindow(window_);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   options.width, options.height, flags);
+        glContext_ = window_ ? SDL_GL_CreateContext(window_) : nullptr;
+    }
     if (!glContext_) {
         *error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
         return false;

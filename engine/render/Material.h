@@ -19,6 +19,14 @@ public:
     float specular = 0.25f;            // strength of the highlight
     bool unlit = false;                // ignores the light (sprites, backgrounds, glow)
     bool transparent = false;          // alpha blended, drawn after opaque objects
+    // The finish of a made object (the boards): edges rounded over `bevel` world units, as on a
+    // box (BevelShape::Box) or a round shape whose rim and top edge are rounded (BevelShape::Round);
+    // and, with tintKeepsLook, a colour that tints the texture keeping its own light and dark
+    // instead of multiplying it (a pattern stays a pattern under any colour).
+    enum class BevelShape { None, Box, Round };
+    float bevel = 0.0f;
+    BevelShape bevelShape = BevelShape::None;
+    bool tintKeepsLook = false;
 
     std::shared_ptr<Material> Clone() const { return std::make_shared<Material>(*this); }
 };

@@ -45,6 +45,13 @@ struct Particle {
     glm::vec3 velocity{0.0f};     // stretches the quad along it when DrawParticles' stretch > 0
 };
 
+// How a mesh is finished (Material's bevel and tint), handed to the lit shader.
+struct MeshFinish {
+    float bevel = 0.0f;
+    Material::BevelShape shape = Material::BevelShape::None;
+    bool keepLook = false;
+};
+
 class Renderer {
 public:
     Renderer();
@@ -135,6 +142,7 @@ private:
         std::shared_ptr<Texture> keepTexture;
         float shininess = 0, specular = 0;
         bool unlit = false;
+        MeshFinish finish;
         bool additive = false;
         size_t first = 0, count = 0;  // particle quads in particleVerts_
     };
@@ -155,7 +163,7 @@ private:
         unsigned id = 0;
         int uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uTex = -1, uLightDir = -1, uLightColor = -1,
             uAmbient = -1, uCamPos = -1, uShininess = -1, uSpecular = -1, uUnlit = -1, uUvRect = -1, uSize = -1,
-            uRadius = -1, uSdf = -1, uOverdraw = -1;
+            uRadius = -1, uSdf = -1, uOverdraw = -1, uObjScale = -1, uBevel = -1, uBevelShape = -1, uKeepLook = -1;
     };
 
     bool CreateGpu();
@@ -164,7 +172,7 @@ private:
     unsigned TextureId(const Texture* texture);
     bool BindMesh(const MeshData& mesh);
     void DrawMeshNow(const MeshData& mesh, glm::vec4 color, const Texture* texture, float shininess, float specular,
-                     bool unlit, const glm::mat4& model);
+                     bool unlit, const glm::mat4& model, const MeshFinish& finish = {});
     void DrawSpriteNow(const Texture* texture, glm::vec4 color, const glm::mat4& model);
     void DrawStream(const StreamVertex* verts, size_t quads, const Texture* texture, const glm::mat4& viewProj,
                     bool sdf);

@@ -38,7 +38,7 @@ void Renderer::DrawBackground(const Texture* texture, glm::vec4 tint) {
 float Renderer::ViewDepth(glm::vec3 p) const { return -(view_ * glm::vec4(p, 1.0f)).z; }
 
 void Renderer::DrawMeshNow(const MeshData& mesh, glm::vec4 color, const Texture* texture, float shininess,
-                           float specular, bool unlit, const glm::mat4& model) {
+                           float specular, bool unlit, const glm::mat4& model, const MeshFinish& finish) {
     glUseProgram(lit_.id);
     glUniformMatrix4fv(lit_.uModel, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix4fv(lit_.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
@@ -52,6 +52,12 @@ void Renderer::DrawMeshNow(const MeshData& mesh, glm::vec4 color, const Texture*
     glUniform1f(lit_.uShininess, shininess);
     glUniform1f(lit_.uSpecular, specular);
     glUniform1f(lit_.uUnlit, unlit ? 1.0f : 0.0f);
+    const glm::vec3 scale(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                          glm::length(glm::vec3(model[2])));
+    glUniform3fv(lit_.uObjScale, 1, glm::value_ptr(scale));
+    glUniform1f(lit_.uBevel, finish.shape == Material::BevelShape::None ? 0.0f : finish.bevel);
+    glUniform1f(lit_.uBevelShape, finish.shape == Material::BevelShape::Round ? 2.0f : 1.0f);
+    glUniform1f(lit_.uKeepLook, finish.keepLook ? 1.0f : 0.0f);
     glBindTexture(GL_TEXTURE_2D, TextureId(texture));
     if (BindMesh(mesh)) DrawIndexed(mesh.indices.size());
 }
@@ -71,6 +77,7 @@ void Renderer::DrawMesh(const MeshData& mesh, const Material& material, const gl
     q.shininess = material.shininess;
     q.specular = material.specular;
     q.unlit = material.unlit;
+    q.finish = MeshFinish{material.bevel, material.bevelShape, material.tintKeepsLook};
     if (material.transparent || material.color.a < 1.0f)
         queue_.push_back(std::move(q));
     else
@@ -185,7 +192,7 @@ void Renderer::FlushScene() {
         SetBlend(Blend::Off);
         for (std::uint32_t index : order_) {
             const Queued& q = opaque_[index];
-            DrawMeshNow(*q.mesh, q.color, q.texture, q.shininess, q.specular, q.unlit, q.model);
+            DrawMeshNow(*q.mesh, q.color, q.texture, q.shininess, q.specular, q.unlit, q.model, q.finish);
         }
         opaque_.clear();
     }
@@ -199,7 +206,7 @@ void Renderer::FlushScene() {
         switch (q.kind) {
             case Queued::Kind::Mesh:
                 glEnable(GL_CULL_FACE);
-                DrawMeshNow(*q.mesh, q.color, q.texture, q.shininess, q.specular, q.unlit, q.model);
+                DrawMeshNow(*q.mesh, q.color, q.texture, q.shininess, q.specular, q.unlit, q.model, q.finish);
                 break;
             case Queued::Kind::Sprite:
                 glDisable(GL_CULL_FACE);

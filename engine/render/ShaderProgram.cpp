@@ -65,6 +65,10 @@ bool Renderer::BuildProgram(Program& p, const char* vs, const char* fs, const ch
     p.uRadius = loc("uRadius");
     p.uSdf = loc("uSdf");
     p.uOverdraw = loc("uOverdraw");
+    p.uObjScale = loc("uObjScale");
+    p.uBevel = loc("uBevel");
+    p.uBevelShape = loc("uBevelShape");
+    p.uKeepLook = loc("uKeepLook");
     glUseProgram(id);
     if (p.uTex >= 0) glUniform1i(p.uTex, 0);
     return true;

@@ -12,20 +12,30 @@ uniform mat3 uNormalMat;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+out vec3 vObj;
+out vec3 vObjNormal;
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
     vWorld = world.xyz;
+    vObj = aPos;
+    vObjNormal = aNormal;
     vNormal = uNormalMat * aNormal;
     vUv = aUv;
     gl_Position = uViewProj * world;
 }
 )";
 
+// Ambient + diffuse + Blinn-Phong. A bevelled object (uBevel > 0, in world units) bends its
+// normal round near the edges of its unit box (uBevelShape 1) or of its round rim and top
+// (uBevelShape 2), so the edges catch the light; its sides darken a little towards the bottom.
+// With uKeepLook the colour tints the texture by its brightness instead of multiplying it.
 const char* const kLitFs = R"(#version 300 es
 precision highp float;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
+in vec3 vObj;
+in vec3 vObjNormal;
 uniform sampler2D uTex;
 uniform vec4 uColor;
 uniform vec3 uLightDir;
@@ -36,27 +46,69 @@ uniform float uShininess;
 uniform float uSpecular;
 uniform float uUnlit;
 uniform float uOverdraw;
+uniform mat3 uNormalMat;
+uniform vec3 uObjScale;
+uniform float uBevel;
+uniform float uBevelShape;
+uniform float uKeepLook;
 out vec4 fragColor;
+vec3 Bend(vec3 n, vec3 towards, float d, inout float edge) {
+    float t = clamp(1.0 - d / uBevel, 0.0, 1.0);
+    edge = max(edge, t);
+    float a = t * t * 0.7853982;
+    return n * cos(a) + towards * sin(a);
+}
 void main() {
     if (uOverdraw > 0.5) {
         fragColor = vec4(1.0 / 255.0);
         return;
     }
-    vec4 base = uColor * texture(uTex, vUv);
+    vec4 tex = texture(uTex, vUv);
+    vec4 base = uColor * tex;
+    if (uKeepLook > 0.5) {
+        // The look's own light and dark, coloured by the tint, with a little of its own colour.
+        float luma = dot(tex.rgb, vec3(0.2126, 0.7152, 0.0722));
+        vec3 tint = mix(uColor.rgb, vec3(1.0), 0.1);
+        vec3 colourised = tint * (0.2 + 0.75 * luma);
+        base = vec4(mix(colourised, tex.rgb * tint, 0.25), uColor.a * tex.a);
+    }
     if (uUnlit > 0.5) {
         fragColor = base;
         return;
     }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
+    float edge = 0.0;
+    float shade = 1.0;
+    if (uBevel > 0.0) {
+        vec3 d = (0.5 - abs(vObj)) * uObjScale;
+        vec3 an = abs(vObjNormal);
+        vec3 s = sign(vObj);
+        if (uBevelShape < 1.5) {
+            for (int i = 0; i < 3; ++i)
+                if (an[i] < 0.5 && d[i] < uBevel) n = Bend(n, normalize(uNormalMat[i]) * s[i], d[i], edge);
+        } else {
+            float r = length(vObj.xz);
+            float dr = (0.5 - r) * uObjScale.x;
+            if (an.y > 0.7) {
+                if (dr < uBevel && r > 0.001) n = Bend(n, normalize(uNormalMat * vec3(vObj.x, 0.0, vObj.z)), dr, edge);
+            } else if (d.y < uBevel) {
+                n = Bend(n, normalize(uNormalMat[1]) * s.y, d.y, edge);
+            }
+        }
+        n = normalize(n);
+        if (an.y < 0.5) shade = mix(0.78, 1.06, clamp(vObj.y + 0.5, 0.0, 1.0));
+    }
     vec3 l = -uLightDir;
     float diffuse = max(dot(n, l), 0.0);
-    vec3 color = base.rgb * (uAmbient + uLightColor * diffuse);
+    vec3 color = base.rgb * (uAmbient + uLightColor * diffuse) * shade;
     if (uShininess > 0.0 && diffuse > 0.0) {
         vec3 v = normalize(uCamPos - vWorld);
         vec3 h = normalize(l + v);
         color += uLightColor * uSpecular * pow(max(dot(n, h), 0.0), uShininess);
     }
+    // Lit edges shine: a bright line along the bevel where it faces the light.
+    color += uLightColor * 0.35 * edge * edge * diffuse;
     fragColor = vec4(color, base.a);
 }
 )";

@@ -1,5 +1,8 @@
 // The "Game" scene: camera, light, background, the ball, the six platforms, the menu, in-game
 // and continue panels, and the components that run them.
+#include <algorithm>
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/audio/AudioSource.h"
@@ -8,6 +11,7 @@
 #include "engine/render/SceneComponents.h"
 #include "engine/resources/Resources.h"
 #include "game/core/BallController.h"
+#include "game/core/ContactShadowController.h"
 #include "game/core/GameConstants.h"
 #include "game/core/HintController.h"
 #include "game/core/MenuGameController.h"
@@ -60,13 +64,24 @@ constexpr BoardKind kPlatforms[] = {
     {"Cone", BoardKind::Cone, {4.0f, 0.4f, 4.0f}, true, true, true},
 };
 
+constexpr float kBoardBevel = 0.1f;  // world units of rounded edge on every board
+
 GameObject* MakePlatform(Scene& s, const BoardKind& kind, const std::shared_ptr<Material>& look,
                          const std::shared_ptr<PhysicsMaterial>& surface) {
     GameObject* p = s.CreateGameObject(kind.name);
     p->tag = "Platform";
     p->transform().SetLocalScale(kind.scale);
     auto* r = p->AddComponent<MeshRenderer>();
-    r->SetSharedMaterial(look);
+    // The shop look with a board's finish: rounded, light-catching edges, and a level colour
+    // that tints the look rather than drowning it.
+    std::shared_ptr<Material> finished = look ? look->Clone() : nullptr;
+    if (finished) {
+        const bool round = kind.shape == BoardKind::Cylinder || kind.shape == BoardKind::Cone;
+        finished->bevel = kBoardBevel;
+        finished->bevelShape = round ? Material::BevelShape::Round : Material::BevelShape::Box;
+        finished->tintKeepsLook = true;
+    }
+    r->SetSharedMaterial(finished);
     Collider* collider = nullptr;
     switch (kind.shape) {
         case BoardKind::Flat:
@@ -100,6 +115,41 @@ GameObject* MakePlatform(Scene& s, const BoardKind& kind, const std::shared_ptr<
             break;
     }
     collider->SetMaterial(surface);
+    // Where the ball's shadow lies: the top of the shape in its unit space.
+    auto* top = p->AddComponent<BoardSurface>();
+    switch (kind.shape) {
+        case BoardKind::Flat:
+        case BoardKind::Cube:
+            top->top = [](float x, float z, float& y) {
+                y = 0.5f;
+                return std::fabs(x) <= 0.5f && std::fabs(z) <= 0.5f;
+            };
+            break;
+        case BoardKind::Hill:
+        case BoardKind::Valley: {
+            const float sag = 0.18f, half = 0.06f, radius = (0.25f + sag * sag) / (2.0f * sag);
+            const float sign = kind.shape == BoardKind::Valley ? 1.0f : -1.0f;
+            top->top = [=](float x, float z, float& y) {
+                const float cx = std::clamp(x, -0.5f, 0.5f);
+                y = sign * (radius - std::sqrt(radius * radius - cx * cx) - 0.5f * sag) + half;
+                return std::fabs(x) <= 0.5f && std::fabs(z) <= 0.5f;
+            };
+            break;
+        }
+        case BoardKind::Cylinder:
+            top->top = [](float x, float z, float& y) {
+                y = 0.5f;
+                return x * x + z * z <= 0.25f;
+            };
+            break;
+        case BoardKind::Cone:
+            top->top = [](float x, float z, float& y) {
+                const float r = std::sqrt(x * x + z * z);
+                y = 0.5f - 2.0f * std::min(r, 0.5f);
+                return r <= 0.5f;
+            };
+            break;
+    }
     auto* pc = p->AddComponent<PlatformController>();
     pc->is3D = kind.is3D;
     pc->rotateX = kind.rotateX;

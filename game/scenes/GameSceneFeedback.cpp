@@ -2,6 +2,8 @@
 // rows on the in-game panel that show each acting power-up with the time it has left; the
 // continue panel arriving after a fall; the background's pictures fading into one another.
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/SceneComponents.h"
+#include "game/core/ContactShadowController.h"
 #include "game/environment/BackgroundFadeController.h"
 #include "game/powerups/PowerupFeedbackController.h"
 #include "game/scenes/GameSceneContext.h"
@@ -66,6 +68,16 @@ void BuildFeedbackContent(GameSceneContext& ctx) {
                                    ui::kWhite, HAlign::Left);
             feedback->rows.push_back(r);
         }
+    }
+
+    // The ball's soft shadow on the board.
+    if (ctx.ball && ctx.menuController) {
+        GameObject* shadowObj = s.CreateGameObject("BallShadow");
+        auto* sprite = shadowObj->AddComponent<SpriteRenderer>();
+        auto* shadow = shadowObj->AddComponent<ContactShadowController>();
+        shadow->ball = ctx.ball->ref();
+        shadow->menuController = ctx.menuController->ref();
+        shadow->shadow = sprite;
     }
 
     // The continue panel fades in and its card rises into place.
