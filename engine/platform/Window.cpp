@@ -78,9 +78,9 @@ bool StartSdlVideo(bool offscreen, std::string* error, bool& started) {
     return true;
 }
 
-// An OpenGL ES 3.0 context with 8-bit colour, a 24-bit depth buffer, double buffering and, for
-// a window, the multisampling asked for.
-void SetGlAttributes(const WindowOptions& options, bool offscreen) {
+// An OpenGL ES 3.0 context with 8-bit colour, a 24-bit depth buffer, double buffering and the
+// multisampling asked for (offscreen too: screenshots then show the edges a player sees).
+void SetGlAttributes(const WindowOptions& options) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -100,7 +100,7 @@ void SetGlAttributes(const WindowOptions& options, bool offscreen) {
 
 bool Window::CreateSdl(const WindowOptions& options, bool offscreen, std::string* error) {
     if (!StartSdlVideo(offscreen, error, videoInit_)) return false;
-    SetGlAttributes(options, offscreen);
+    SetGlAttributes(options);
 
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (offscreen) {

@@ -22,7 +22,7 @@ struct WindowOptions {
     bool headless = false;   // offscreen context, no window on screen
     bool resizable = true;
     bool vsync = true;       // real windows only; offscreen swaps never wait
-    int msaaSamples = 0;     // 0 = off; real windows only
+    int msaaSamples = 0;     // 0 = off; taken when the driver offers it
 };
 
 class Window {
