@@ -59,19 +59,37 @@ function(tilt_web_site target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME tiltball SUFFIX ".js"
                         RUNTIME_OUTPUT_DIRECTORY ${TILT_WEB_SITE})
   set(_lib ${PROJECT_SOURCE_DIR}/engine/platform/WebLibrary.js)
+  set(_phone_lib ${PROJECT_SOURCE_DIR}/engine/platform/PhoneLibrary.js)
   set(_fonts /usr/share/fonts/truetype/dejavu)
   target_link_options(${target} PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=FS -lidbfs.js
-    "SHELL:--js-library ${_lib}"
+    "SHELL:--js-library ${_lib}" "SHELL:--js-library ${_phone_lib}"
     "SHELL:--preload-file ${TILT_WEB_ASSETS}@/assets"
     "SHELL:--exclude-file '*.cmake'" "SHELL:--exclude-file CMakeFiles"
     # The text font, where the game looks for it on Debian (fonts-dejavu-core).
     "SHELL:--preload-file ${_fonts}/DejaVuSans.ttf@${_fonts}/DejaVuSans.ttf"
     "SHELL:--preload-file ${_fonts}/DejaVuSans-Bold.ttf@${_fonts}/DejaVuSans-Bold.ttf")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_lib})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_lib} ${_phone_lib})
+  # The home-screen icon in the sizes phones ask for, from the game's own icon drawing.
+  find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+  set(_icon ${PROJECT_SOURCE_DIR}/assets/ui/icon.svg)
+  set(_icons)
+  foreach(px 180 192 512)
+    list(APPEND _icons COMMAND ${RSVG_CONVERT} -w ${px} -h ${px} ${_icon} -o ${TILT_WEB_SITE}/icons/icon-${px}.png)
+  endforeach()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/index.html
-            ${PROJECT_SOURCE_DIR}/web/page.js ${TILT_WEB_ASSETS}/ui/icon.png ${TILT_WEB_SITE}/
+            ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/phone.js
+            ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${TILT_WEB_ASSETS}/ui/icon.png ${TILT_WEB_SITE}/
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TILT_WEB_SITE}/icons
+    ${_icons}
+    # Last: the offline copy's version is a hash of everything above.
+    COMMAND ${CMAKE_COMMAND} -DSITE=${TILT_WEB_SITE} -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/sw.js
+            -P ${PROJECT_SOURCE_DIR}/web/site-version.cmake
     VERBATIM)
+  # The page's files are not linked in: a change to one alone still rebuilds the site.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html
+               ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/phone.js ${PROJECT_SOURCE_DIR}/web/sw.js
+               ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest)
 endfunction()

@@ -91,7 +91,9 @@ bool AudioDevice::OpenWith(bool loopback, int sampleRate) {
         // The game's mix stays below full scale by its fixed volumes; OpenAL Soft's output
         // limiter catches whatever chance still adds up past it, instead of a hard clip.
         attrs = {0};
+#ifdef ALC_OUTPUT_LIMITER_SOFT  // not in the browser's OpenAL (Web Audio)
         if (alcIsExtensionPresent(device, "ALC_SOFT_output_limiter")) attrs = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+#endif
     }
     ALCcontext* context = alcCreateContext(device, attrs.data());
     if (!context || !alcMakeContextCurrent(context)) {

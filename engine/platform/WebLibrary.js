@@ -126,7 +126,9 @@ mergeInto(LibraryManager.library, {
     var canvas = Module.canvas;
     if (!canvas) return;
     if (!Module.fixedCanvasSize) {
-      var ratio = window.devicePixelRatio || 1;
+      // Sharp on a phone's dense screen, capped so the fill stays within what its GPU draws
+      // in a frame (Module.maxPixelRatio, default 2).
+      var ratio = Math.min(window.devicePixelRatio || 1, Module.maxPixelRatio || 2);
       var w = Math.max(1, Math.round(canvas.clientWidth * ratio));
       var h = Math.max(1, Math.round(canvas.clientHeight * ratio));
       if (canvas.width !== w || canvas.height !== h) { canvas.width = w; canvas.height = h; }

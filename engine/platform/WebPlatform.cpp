@@ -7,6 +7,7 @@
 //   tilt_web_gyro(x, y, z)      gyroscope rotation rate in rad/s about the device's axes; the
 //                               first call makes a gyroscope present
 //   tilt_web_visibility(hidden) the page was hidden (1) or shown again (0)
+//   tilt_web_print_state(), tilt_web_print_layout()  the script's "state" and "layout" lines now
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -15,9 +16,12 @@
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/App.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/ScriptPlayer.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PlayerPrefs.h"
 
@@ -31,6 +35,15 @@ void tilt_fit_canvas();
 // Below, for the page.
 void tilt_web_gyro(float x, float y, float z);
 void tilt_web_visibility(int hidden);
+}
+
+extern "C" {
+// PhoneLibrary.js
+void tilt_wake_lock(int wanted);
+void tilt_safe_area_insets(float* leftTopRightBottom);
+// For the page.
+void tilt_web_print_state();
+void tilt_web_print_layout();
 }
 
 namespace engine::platform {
@@ -47,6 +60,16 @@ struct WebEvent {
 std::vector<WebEvent> gEvents;
 bool gFingerDown = false;
 long gPrimaryFinger = 0;
+bool gScreenSaverOff = false;   // the game asked for a screen that never sleeps
+int gWakeLock = -1;             // what the page was last told (-1: nothing yet)
+
+// The screen stays on while a game runs unpaused on a page the player sees.
+void FollowWakeLock() {
+    const int wanted = gScreenSaverOff && Time::timeScale > 0.0f && Application::isFocused ? 1 : 0;
+    if (wanted == gWakeLock) return;
+    gWakeLock = wanted;
+    tilt_wake_lock(wanted);
+}
 
 bool KeyFor(const char* key, KeyCode& k) {
     struct Name { const char* name; KeyCode code; };
@@ -147,15 +170,22 @@ void PollEvents(Window* window, bool&) {
     Screen::height = ds.y;
     const glm::vec2 scale{css.x > 0 ? static_cast<float>(ds.x) / css.x : 1.0f,
                           css.y > 0 ? static_cast<float>(ds.y) / css.y : 1.0f};
+    // The page's safe-area insets over the canvas (CSS pixels), unless --safe-area set test ones.
+    if (!AppOptions().safeArea) {
+        float in[4] = {0, 0, 0, 0};
+        tilt_safe_area_insets(in);
+        Screen::safeAreaInsets = {in[0] * scale.x, in[1] * scale.y, in[2] * scale.x, in[3] * scale.y};
+    }
     std::vector<WebEvent> events;
     events.swap(gEvents);
     for (const WebEvent& e : events) Feed(e, scale);
+    FollowWakeLock();
 }
 
 void ScreenshotSaved(const std::string& file) { tilt_screenshot_saved(file.c_str()); }
 
-// A page has no screen-saver switch (a wake lock is the page's business).
-void SetScreenSaver(bool) {}
+// A page has no screen-saver switch: a screen wake lock, held while a game runs (FollowWakeLock).
+void SetScreenSaver(bool enabled) { gScreenSaverOff = !enabled; }
 
 void Close() {
     emscripten_html5_remove_all_event_listeners();
@@ -173,6 +203,19 @@ EMSCRIPTEN_KEEPALIVE void tilt_web_gyro(float x, float y, float z) {
 EMSCRIPTEN_KEEPALIVE void tilt_web_visibility(int hidden) {
     engine::AppSetFocus(hidden == 0);
     if (hidden) tilt_store_sync_now();
+    engine::platform::FollowWakeLock();  // let go of the screen at once, not at the next frame
+}
+
+EMSCRIPTEN_KEEPALIVE void tilt_web_print_state() {
+    for (const auto& line : engine::ScriptPlayer::StateLines(engine::SceneManager::Active()))
+        std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+EMSCRIPTEN_KEEPALIVE void tilt_web_print_layout() {
+    if (engine::Scene* scene = engine::SceneManager::Active())
+        for (const auto& line : engine::ScriptPlayer::LayoutLines(*scene)) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
 }
 
 }  // extern "C"

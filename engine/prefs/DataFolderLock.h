@@ -20,7 +20,7 @@ public:
     void Release();
 
 private:
-    int fd_ = -1;
+    [[maybe_unused]] int fd_ = -1;  // unused in the browser build, which has no lock
 };
 
 }  // namespace engine::prefs

@@ -12,6 +12,7 @@ const puppeteer = require('puppeteer-core');
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png', '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Serves `roots` (URL prefix -> folder) on 127.0.0.1 on a port the system picks. `fail` is a
@@ -62,10 +63,12 @@ async function launch() {
 }
 
 // A page whose console lines gather in `lines`; waitFor(re) resolves with the first line
-// (from `from` on) that matches.
-async function openPage(browser, url, { width = 540, height = 960 } = {}) {
+// (from `from` on) that matches. `viewport` adds to the size (deviceScaleFactor, isMobile,
+// hasTouch: a phone); `before(page)` runs before the page loads (user agent, emulation).
+async function openPage(browser, url, { width = 540, height = 960, viewport = {}, before = null } = {}) {
   const page = await browser.newPage();
-  await page.setViewport({ width, height });
+  await page.setViewport({ width, height, ...viewport });
+  if (before) await before(page);
   const lines = [];
   const waiters = [];
   page.on('console', (msg) => {
@@ -80,9 +83,9 @@ async function openPage(browser, url, { width = 540, height = 960 } = {}) {
     const seen = lines.slice(from).find((l) => re.test(l));
     if (seen) return Promise.resolve(seen);
     return new Promise((resolve, reject) => {
-      const w = { re, resolve };
+      const w = { re, resolve: (line) => { clearTimeout(w.timer); resolve(line); } };
       waiters.push(w);
-      setTimeout(() => {
+      w.timer = setTimeout(() => {
         const i = waiters.indexOf(w);
         if (i < 0) return;
         waiters.splice(i, 1);
