@@ -54,11 +54,11 @@ JOIN players p ON p.id = t.player_id
 ORDER BY t.score DESC, t.tiebreak DESC)sql"},
         {"own", R"sql(
 SELECT s.score, s.tiebreak,
-       1 + (SELECT count(*) FROM scores x WHERE x.board_id = $1::smallint AND x.score > s.score)
+       1 + scores_above($1::smallint, s.score)
 FROM scores s WHERE s.board_id = $1::smallint AND s.player_id = $2::bigint)sql"},
         // The K rows just above and just below a place in the ranking order, best first.
         {"around", R"sql(
-SELECT 1 + (SELECT count(*) FROM scores x WHERE x.board_id = $1::smallint AND x.score > n.score),
+SELECT 1 + scores_above($1::smallint, n.score),
        n.player_id, p.name, n.score, n.tiebreak
 FROM ((SELECT player_id, score, tiebreak FROM scores
        WHERE board_id = $1::smallint AND (score, tiebreak) > ($2::integer, $3::bigint)
@@ -468,9 +468,47 @@ int BoardsService::Bind() {
             std::unique_lock lock(mutex_);
             changed_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_.load(); });
         }
-        changed_.notify_all();
+        // From here on this thread counts the rank marks now and then.
+        while (!stopping_ && config_.rankMarksSeconds > 0) {
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_for(lock, std::chrono::seconds(config_.rankMarksSeconds), [this] { return stopping_.load(); }))
+                break;
+            lock.unlock();
+            try {
+                CountRankMarks();
+            } catch (const std::exception& e) {
+                LogError(std::string("cannot count the rank marks: ") + e.what());
+            }
+        }
     });
     return port_;
+}
+
+void BoardsService::CountRankMarks() {
+    auto c = impl_->db.Connect(false);
+    // One copy counts at a time; the others find the lock taken and leave it to that one.
+    if (c->Query("SELECT pg_try_advisory_lock(727100022)", {}).Text(0, 0) != "t") return;
+    try {
+        for (const auto& [name, b] : impl_->boards) {
+            const std::string id = std::to_string(b.id);
+            const long long n = c->Query("SELECT count(*) FROM scores WHERE board_id = $1::smallint", {{id}}).Int(0, 0);
+            c->Exec("BEGIN");
+            c->Query("DELETE FROM rank_marks WHERE board_id = $1::smallint", {{id}});
+            if (n > config_.exactRanksUpTo) {
+                const long long every = std::max<long long>(config_.rankMarkEvery, n / 1000);
+                c->Query("INSERT INTO rank_marks (board_id, low, at_or_above) "
+                         "SELECT $1::smallint, score, max(rn) FROM (SELECT score, row_number() OVER "
+                         "(ORDER BY score DESC) AS rn FROM scores WHERE board_id = $1::smallint) t "
+                         "GROUP BY score HAVING bool_or(rn % $2::bigint = 0)",
+                         {{id}, {std::to_string(every)}});
+            }
+            c->Exec("COMMIT");
+        }
+    } catch (...) {
+        if (c->Ok()) c->Query("SELECT pg_advisory_unlock(727100022)", {});
+        throw;
+    }
+    c->Query("SELECT pg_advisory_unlock(727100022)", {});
 }
 
 bool BoardsService::WaitReady(double seconds) {

@@ -44,6 +44,9 @@ public:
     // Waits until the schema is up to date; false when that took longer than `seconds`.
     bool WaitReady(double seconds);
     int port() const { return port_; }
+    // Counts the marks that ranks far down a board are counted from (migration 2); the service
+    // does it every Config::rankMarksSeconds.
+    void CountRankMarks();
 
 private:
     struct Impl;

@@ -76,6 +76,8 @@ std::string ConfigHelp() {
            "  --connections N      database connections (default 32)\n"
            "  --address-limit N    requests per client address: a burst of N, N a minute (default 600; 0: off)\n"
            "  --token-limit N      requests per player: a burst of N, N a minute (default 120; 0: off)\n"
+           "  --exact-ranks N      count ranks exactly on boards of up to N scores (default 50000)\n"
+           "  --rank-marks-seconds N   on bigger boards, recount the rank marks every N seconds (default 60)\n"
            "  --quiet              log only errors\n"
            "  --help\n";
 }
@@ -143,6 +145,10 @@ ParsedConfig ParseConfig(const std::vector<std::string>& args) {
             c.allowOrigin = value;
         } else if (flag == "--threads") {
             if (!number(1, 1024, c.threads)) return r;
+        } else if (flag == "--exact-ranks") {
+            if (!number(0, 2147483647, c.exactRanksUpTo)) return r;
+        } else if (flag == "--rank-marks-seconds") {
+            if (!number(0, 86400, c.rankMarksSeconds)) return r;
         } else if (flag == "--connections") {
             if (!number(1, 512, c.connections)) return r;
         } else if (flag == "--address-limit") {

@@ -31,6 +31,12 @@ struct Config {
     // Rate limits: a burst of N requests, refilled at N a minute. 0 switches a limit off.
     int addressLimit = 600;  // per client address, every request
     int tokenLimit = 120;    // per player token, every authenticated request
+    // Ranks: exact on boards of up to exactRanksUpTo scores; on bigger ones, counted from marks
+    // (every rankMarkEvery-th score, at least, about a thousand a board) recounted every
+    // rankMarksSeconds, exact between a score and its mark.
+    int exactRanksUpTo = 50000;
+    int rankMarkEvery = 1000;
+    int rankMarksSeconds = 60;  // 0: never
     bool quiet = false;
 };
 

@@ -29,6 +29,27 @@ CREATE TABLE scores (
 -- neighbours and rank counts walk it.
 CREATE INDEX scores_by_rank ON scores (board_id, score, tiebreak);
 )sql"},
+        {2, R"sql(
+-- Ranks far down a big board: every so often the service counts, for about a thousand score
+-- marks of each board, how many scores are at or above the mark. A rank then needs the count
+-- of one mark and an exact count between the score and that mark, a few index entries instead
+-- of everything above.
+CREATE TABLE rank_marks (
+    board_id smallint NOT NULL REFERENCES boards (id),
+    low integer NOT NULL,
+    at_or_above bigint NOT NULL,
+    PRIMARY KEY (board_id, low)
+);
+-- How many scores of board b are above s: exact within the marked range, as of the last count
+-- beyond it.
+CREATE FUNCTION scores_above(b smallint, s integer) RETURNS bigint LANGUAGE sql STABLE AS $fn$
+    SELECT coalesce(
+        (SELECT m.at_or_above + (SELECT count(*) FROM scores x
+                                 WHERE x.board_id = b AND x.score > s AND x.score < m.low)
+         FROM rank_marks m WHERE m.board_id = b AND m.low > s ORDER BY m.low LIMIT 1),
+        (SELECT count(*) FROM scores x WHERE x.board_id = b AND x.score > s))
+$fn$;
+)sql"},
     };
     return steps;
 }

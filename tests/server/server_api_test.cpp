@@ -1,11 +1,13 @@
 // The leaderboard service's requests and answers, against a real PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "BoardsFixture.h"
+#include "Migrations.h"
 #include "Names.h"
 #include "Tokens.h"
 
@@ -212,6 +214,37 @@ TEST(BoardsApi, RanksAndNeighboursWithTies) {
     EXPECT_TRUE(none.body["entries"].empty());
 }
 
+TEST(BoardsApi, RanksCountedFromMarksMatchTheExactOnes) {
+    auto config = TestConfig();
+    config.boards = {{"marks.best", boards::BoardKind::Best}};
+    config.exactRanksUpTo = 0;  // every board counts from marks
+    config.rankMarkEvery = 2;
+    config.rankMarksSeconds = 0;
+    Running s(config);
+    const std::string board = "/v1/boards/marks.best";
+    const std::vector<int> scores{900, 700, 700, 700, 500, 400, 400, 300, 100, 100, 50};
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        tokens.push_back(SignUp(s.port, "m" + std::to_string(i)));
+        ASSERT_EQ(Call(s.port, "POST", board + "/scores", tokens.back(), ScoreBody(scores[i])).status, 200);
+    }
+    s.service->CountRankMarks();
+    EXPECT_NE(Cluster().Psql("SELECT count(*) FROM rank_marks m JOIN boards b ON b.id = m.board_id "
+                             "WHERE b.name = 'marks.best'"),
+              "0");
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        SCOPED_TRACE(scores[i]);
+        const int exact = 1 + static_cast<int>(std::count_if(scores.begin(), scores.end(), [&](int x) { return x > scores[i]; }));
+        const Answer a = Call(s.port, "GET", board + "/me?around=1", tokens[i]);
+        ASSERT_EQ(a.status, 200) << a.raw;
+        EXPECT_EQ(a.body["entry"]["rank"], exact);
+        for (const auto& e : a.body["entries"]) {
+            const int score = e["score"];
+            EXPECT_EQ(e["rank"], 1 + std::count_if(scores.begin(), scores.end(), [&](int x) { return x > score; }));
+        }
+    }
+}
+
 TEST(BoardsApi, RateLimitsPerPlayerAndPerAddress) {
     auto config = TestConfig();
     config.addressLimit = 6;
@@ -241,6 +274,7 @@ TEST(BoardsApi, RankQueriesWalkTheIndex) {
     const std::vector<std::string> queries{
         "SELECT player_id FROM scores WHERE board_id = " + b + " ORDER BY score DESC, tiebreak DESC LIMIT 10",
         "SELECT count(*) FROM scores WHERE board_id = " + b + " AND score > 4990",
+        "SELECT count(*) FROM scores WHERE board_id = " + b + " AND score > 2500 AND score < 2510",
         "SELECT player_id FROM scores WHERE board_id = " + b +
             " AND (score, tiebreak) > (2500, -10000) ORDER BY score, tiebreak LIMIT 2",
     };
@@ -259,8 +293,10 @@ TEST(BoardsApi, CopiesStartingTogetherMigrateOnce) {
     std::vector<std::unique_ptr<Running>> copies;
     for (int i = 0; i < 3; ++i) copies.push_back(std::make_unique<Running>(config));
     for (auto& c : copies) EXPECT_EQ(Call(c->port, "GET", "/health").status, 200);
-    const std::string versions = Shell("psql -X -A -t \"" + config.database + "\" -c 'SELECT version FROM schema_migrations'");
-    EXPECT_EQ(versions, "1");
+    const std::string versions =
+        Shell("psql -X -A -t \"" + config.database + "\" -c 'SELECT count(*), count(DISTINCT version) FROM schema_migrations'");
+    const std::string n = std::to_string(boards::Migrations().size());
+    EXPECT_EQ(versions, n + "|" + n);
 }
 
 TEST(BoardsNames, WhatMakesADisplayName) {
