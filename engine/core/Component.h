@@ -36,6 +36,9 @@ public:
     virtual void OnEnable() {}   // after Awake, and each time the object becomes active again
     virtual void OnDisable() {}  // when the object becomes inactive
     virtual void OnDestroy() {}
+    // The object was carried into a newly loaded scene (DontDestroyOnLoad) while active: the
+    // engine's drawing components join that scene's render list here.
+    virtual void OnSceneAdopted() {}
 
     GameObject* gameObject() const { return gameObject_; }
     Transform& transform() const;

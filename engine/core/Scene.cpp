@@ -86,6 +86,8 @@ void Scene::AdoptSurvivors(std::vector<std::shared_ptr<GameObject>> survivors) {
     for (auto& o : survivors) {
         o->scene_ = this;
         objects_.push_back(std::move(o));
+        for (auto& c : objects_.back()->components_)
+            if (c->enabledNotified_) c->OnSceneAdopted();
     }
 }
 

@@ -25,6 +25,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Random.h"
+#include "engine/render/RenderList.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 
@@ -99,6 +100,9 @@ public:
     static std::shared_ptr<Texture> BoltTexture();
 
     void Awake() override;
+    void OnEnable() override { RenderList::Join(*this); }
+    void OnDisable() override { RenderList::Leave(*this); }
+    void OnSceneAdopted() override { RenderList::Join(*this); }
     void Update() override;
 
     // Play and Stop act on the systems of child objects too unless told otherwise.

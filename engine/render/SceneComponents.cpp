@@ -24,12 +24,12 @@ const std::shared_ptr<Material>& MeshRenderer::DefaultMaterial() {
 }
 
 Camera* Camera::main(Scene& scene) {
+    const RenderList* list = scene.FindSystem<RenderList>();
+    if (!list) return nullptr;  // nothing of the scene is active yet
     Camera* first = nullptr;
-    for (auto& o : scene.objects()) {
-        if (!o->activeInHierarchy()) continue;
-        auto* c = o->GetComponent<Camera>();
-        if (!c || !c->enabled) continue;
-        if (o->tag == "MainCamera") return c;
+    for (Camera* c : list->cameras()) {
+        if (!c->enabled) continue;
+        if (c->gameObject()->tag == "MainCamera") return c;
         if (!first) first = c;
     }
     return first;

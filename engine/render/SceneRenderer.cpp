@@ -8,6 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderList.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneComponents.h"
 
@@ -35,17 +36,17 @@ glm::mat4 DrawMatrix(const Scene& scene, const GameObject& o) {
 void SceneRenderer::Render(Scene& scene, Renderer& r, int width, int height, const std::function<void()>& behind) {
     Camera* cam = Camera::main(scene);
     r.BeginFrame(width, height, cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1));
+    const RenderList* list = scene.FindSystem<RenderList>();
 
     static std::vector<ScreenBackground*> backs;  // kept from frame to frame
     backs.clear();
-    for (auto& o : scene.objects())
-        if (o->activeInHierarchy())
-            if (auto* b = o->GetComponent<ScreenBackground>(); b && b->enabled && (!cam || cam->SeesLayer(o->layer)))
-                backs.push_back(b);
+    if (list)
+        for (ScreenBackground* b : list->backgrounds())
+            if (b->enabled && (!cam || cam->SeesLayer(b->gameObject()->layer))) backs.push_back(b);
     SortFew(backs, [](auto* a, auto* b) { return a->order < b->order; });
     for (auto* b : backs) r.DrawBackground(b->texture.get(), b->tint);
     if (behind) behind();
-    if (!cam) return;
+    if (!cam || !list) return;
 
     const Transform& ct = cam->transform();
     glm::vec3 eye = ct.position();
@@ -56,27 +57,35 @@ void SceneRenderer::Render(Scene& scene, Renderer& r, int width, int height, con
     glm::mat4 proj = glm::perspective(glm::radians(cam->fieldOfView), aspect, cam->nearClip, cam->farClip);
     r.SetCamera(view, proj, eye);
 
-    for (auto& o : scene.objects())
-        if (o->activeInHierarchy())
-            if (auto* l = o->GetComponent<Light>(); l && l->enabled) {
-                r.SetLight(o->transform().forward(), l->color, l->intensity, l->ambient);
+    for (Light* l : list->lights())
+        if (l->enabled) {
+            r.SetLight(l->transform().forward(), l->color, l->intensity, l->ambient);
+            break;
+        }
+
+    for (const RenderList::Item& item : list->items()) {
+        Component* c = item.component;
+        GameObject& o = *c->gameObject();
+        if (!c->enabled || !cam->SeesLayer(o.layer)) continue;
+        switch (item.kind) {
+            case RenderList::Item::Kind::Mesh: {
+                auto* mr = static_cast<MeshRenderer*>(c);
+                if (!mr->mesh) break;
+                const auto& mat = mr->sharedMaterial() ? mr->sharedMaterial() : MeshRenderer::DefaultMaterial();
+                r.DrawMesh(*mr->mesh, *mat, DrawMatrix(scene, o));
                 break;
             }
-
-    for (auto& o : scene.objects()) {
-        if (!o->activeInHierarchy() || !cam->SeesLayer(o->layer)) continue;
-        for (auto& c : o->components()) {
-            if (!c->enabled) continue;
-            if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
-                if (!mr->mesh) continue;
-                const auto& mat = mr->sharedMaterial() ? mr->sharedMaterial() : MeshRenderer::DefaultMaterial();
-                r.DrawMesh(*mr->mesh, *mat, DrawMatrix(scene, *o));
-            } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
-                r.DrawSprite(sr->sprite.get(), sr->color, DrawMatrix(scene, *o));
-            } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
+            case RenderList::Item::Kind::Sprite: {
+                auto* sr = static_cast<SpriteRenderer*>(c);
+                r.DrawSprite(sr->sprite.get(), sr->color, DrawMatrix(scene, o));
+                break;
+            }
+            case RenderList::Item::Kind::Particles: {
                 // Particles live in world space: no object matrix. A switched-off renderer hides them at once.
+                auto* ps = static_cast<ParticleSystem*>(c);
                 if (ps->rendererEnabled && ps->particleCount() > 0)
                     r.DrawParticles(ps->texture.get(), ps->particles(), true, ps->stretch, ps->additive);
+                break;
             }
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Draws a scene's 3D content through the main camera: backgrounds, meshes, sprites and
-// particles on the layers the camera sees. Moving bodies are drawn between physics steps.
+// particles on the layers the camera sees, from the scene's render list (RenderList.h). Moving
+// bodies are drawn between physics steps.
 #include <functional>
 
 namespace engine {

@@ -1,7 +1,9 @@
 // The "Game" scene as the player sees it at levels 0, 7 and 20: the level gradient laid over the
 // background picture, and the progress bar's fill in the complement of the gradient's top-left
-// colour.
+// colour; the board drawn over both.
 #include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -10,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/SceneComponents.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/RectTransform.h"
@@ -75,6 +78,24 @@ protected:
         UiRenderer::Render(*scene, R(), false);
         return End();
     }
+    Frame Redraw() {
+        Begin({0, 0, 0, 1});
+        SceneRenderer::Render(*scene, R(), kWidth, kHeight, [&] { UiRenderer::Render(*scene, R(), true); });
+        UiRenderer::Render(*scene, R(), false);
+        return End();
+    }
+    // Where a world point lands on screen, through the main camera as the scene renderer sets it.
+    glm::ivec2 OnScreen(glm::vec3 world) {
+        Camera* cam = Camera::main(*scene);
+        const glm::vec3 eye = cam->transform().position();
+        const glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1)) *
+                               glm::lookAt(eye, eye + cam->transform().forward(), cam->transform().up());
+        const glm::mat4 proj = glm::perspective(glm::radians(cam->fieldOfView), float(kWidth) / float(kHeight),
+                                                cam->nearClip, cam->farClip);
+        const glm::vec4 clip = proj * view * glm::vec4(world, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return {static_cast<int>((ndc.x * 0.5f + 0.5f) * kWidth), static_cast<int>((0.5f - ndc.y * 0.5f) * kHeight)};
+    }
     // The picture's colour around a screen pixel (it is drawn smaller than its texels).
     static glm::vec4 PictureAt(const Texture& t, int x, int y) {
         const int tx = (2 * x + 1) * t.width / (2 * kWidth), ty = (2 * y + 1) * t.height / (2 * kHeight);
@@ -118,6 +139,30 @@ TEST_F(BackgroundLevelRender, GradientOverThePictureAndTheBarInTheComplementaryC
             << "past the fill the bar's half-clear background shows";
         SceneManager::Unload();
     }
+}
+
+// The picture and the gradient share one pass and the board is drawn over them; the board is
+// on the scene's render list while it is active, off it while it is not.
+TEST_F(BackgroundLevelRender, ThePictureTheGradientAndTheBoardAllShow) {
+    Frame with = DrawAtLevel(3);
+    auto* gradient = Get<Image>("LevelGradient");
+    auto* picture = Get<Image>("Background");
+    GameObject* board = scene->FindWithTag("Platform");
+    ASSERT_TRUE(gradient && picture && picture->sprite && board);
+    const glm::ivec2 b = OnScreen(board->transform().position());
+    ASSERT_TRUE(b.x > 0 && b.x < kWidth && b.y > 0 && b.y < kHeight) << b.x << "," << b.y;
+
+    board->SetActive(false);
+    Frame without = Redraw();
+    EXPECT_TRUE(with.Differs(b.x, b.y, without.At(b.x, b.y), 0.05f)) << "the board covers the background";
+    const glm::vec4 pic = PictureAt(*picture->sprite, 4, 4);
+    EXPECT_TRUE(ColorNear(without.At(4, 4), with.At(4, 4), 1.0f / 255.0f));
+    EXPECT_FALSE(ColorNear(without.At(4, 4), pic, 8.0f / 255.0f)) << "the gradient tints the picture";
+    EXPECT_FALSE(ColorNear(without.At(4, 4), gradient->color, 8.0f / 255.0f)) << "the picture shows through";
+
+    board->SetActive(true);
+    Frame again = Redraw();
+    EXPECT_TRUE(ColorNear(again.At(b.x, b.y), with.At(b.x, b.y), 2.0f / 255.0f)) << "the board is back";
 }
 
 }  // namespace
