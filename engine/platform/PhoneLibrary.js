@@ -1,5 +1,6 @@
 // The browser build's glue for what a phone adds to the page: the safe-area insets of a notch or
-// rounded corners over the canvas, and the screen kept on while a game runs (Screen Wake Lock). Linked with --js-library beside WebLibrary.js; the page's own
+// rounded corners over the canvas, the sound stopped while the page is hidden, and the screen
+// kept on while a game runs (Screen Wake Lock). Linked with --js-library beside WebLibrary.js; the page's own
 // phone handling (motion sensor, safe area, life cycle, offline files) is web/phone.js.
 mergeInto(LibraryManager.library, {
   $TiltWakeLock: {
@@ -82,6 +83,16 @@ mergeInto(LibraryManager.library, {
   tilt_safe_area_insets: function(out) {
     var v = TiltSafeArea.read();
     for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = isFinite(v[i]) ? v[i] : 0;
+  },
+
+  // The page's sound stops while it is hidden (the game's voices pause too) and starts again
+  // when it is shown; a browser that wants a tap for that gets it from the first touch or key.
+  tilt_audio_suspend__deps: ['$AL'],
+  tilt_audio_suspend: function(suspend) {
+    var ctx = AL.currentCtx && AL.currentCtx.audioCtx;
+    if (!ctx) return;
+    var done = suspend ? ctx.suspend() : ctx.resume();
+    if (done && done.catch) done.catch(function() {});
   },
 
   tilt_wake_lock__deps: ['$TiltWakeLock'],

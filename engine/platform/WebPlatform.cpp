@@ -41,6 +41,7 @@ extern "C" {
 // PhoneLibrary.js
 void tilt_wake_lock(int wanted);
 void tilt_safe_area_insets(float* leftTopRightBottom);
+void tilt_audio_suspend(int suspend);
 // For the page.
 void tilt_web_print_state();
 void tilt_web_print_layout();
@@ -202,6 +203,7 @@ EMSCRIPTEN_KEEPALIVE void tilt_web_gyro(float x, float y, float z) {
 
 EMSCRIPTEN_KEEPALIVE void tilt_web_visibility(int hidden) {
     engine::AppSetFocus(hidden == 0);
+    tilt_audio_suspend(hidden);
     if (hidden) tilt_store_sync_now();
     engine::platform::FollowWakeLock();  // let go of the screen at once, not at the next frame
 }

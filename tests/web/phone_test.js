@@ -166,6 +166,8 @@ test('as a phone: taps through the menu, a power-up by touch, all inside the saf
       return l.boxes.has('ScoreText') && l.boxes.has('PauseButton') && l;
     }, 10000);
     assertInsideSafeArea(play, 'play');
+    // The screen is kept on in play (a headless browser may refuse; the request is what the game makes).
+    const lock = await phone.waitFor(/^Wake lock: (held|refused)/, 10000);
 
     // A finger anywhere collects the power-ups on their way (one comes 7 to 15 s into play).
     const spot = { x: play.canvas.left + play.canvas.cssWidth / 2, y: play.canvas.top + play.canvas.cssHeight * 0.38 };
@@ -203,6 +205,11 @@ test('as a phone: taps through the menu, a power-up by touch, all inside the saf
       };
     })), 5000);
     assert.ok(written);
+    let released = 0;
+    if (lock === 'Wake lock: held') {
+      await phone.waitFor(/^Wake lock: released$/, 5000);
+      released = lines.length;
+    }
     // Shown again: still paused until the player presses the pause button.
     await setHidden(page, false);
     await sleep(1000);
@@ -211,6 +218,7 @@ test('as a phone: taps through the menu, a power-up by touch, all inside the saf
     assert.equal((await state(phone)).get('time_scale'), '0');
     await tap(phone, 'PauseButton');
     await until('play resumed', async () => (await state(phone)).get('time_scale') === '1', 5000);
+    if (released) await phone.waitFor(/^Wake lock: held$/, 5000, released);  // taken again
     assert.ok(!lines.some((l) => /\[pageerror\]|Aborted/.test(l)), lines.filter((l) => /pageerror|Abort/.test(l)).join('\n'));
 
     // What was stored is there for the next visit: the power-up count among it.
@@ -314,7 +322,13 @@ test('a new build replaces the offline copy on the next visit', async () => {
     fs.writeFileSync(swFile, fs.readFileSync(swFile, 'utf8').replace(old, 'feedfacefeedface'));
     await phone.page.reload({ waitUntil: 'load' });
     await until('the new copy alone', async () => {
-      const keys = await phone.page.evaluate(() => caches.keys());
+      // The browser looks for a new worker on each visit; asking again keeps the test from
+      // waiting on its timing.
+      const keys = await phone.page.evaluate(async () => {
+        const reg = await navigator.serviceWorker.getRegistration();
+        if (reg) await reg.update().catch(() => {});
+        return caches.keys();
+      });
       return keys.length === 1 && keys[0] === 'tiltball-feedfacefeedface';
     }, 30000);
     await phone.page.close();
