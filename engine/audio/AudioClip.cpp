@@ -83,32 +83,73 @@ std::string ParseWav(const std::vector<unsigned char>& bytes, Parsed& out) {
 
 }  // namespace
 
+namespace {
+
+// The file's samples, or an empty string and `why`.
+bool ReadWav(const std::string& path, Parsed& parsed, std::string& why);
+
+}  // namespace
+
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path) {
+    Parsed parsed;
+    std::string why;
+    if (!ReadWav(path, parsed, why)) {
+        Debug::Log(why);
+        return nullptr;
+    }
+    auto clip = std::shared_ptr<AudioClip>(new AudioClip(std::filesystem::path(path).stem().string(),
+                                                         std::move(parsed.samples), parsed.channels, parsed.sampleRate));
+    // Checked and measured; the samples come back from the file when a voice first plays it.
+    clip->source_ = path;
+    std::vector<int16_t>().swap(clip->samples_);
+    return clip;
+}
+
+const std::vector<int16_t>& AudioClip::samples() const {
+    if (samples_.empty() && !source_.empty()) ReadSamples();
+    return samples_;
+}
+
+bool AudioClip::ReadSamples() const {
+    Parsed parsed;
+    std::string why;
+    if (!ReadWav(source_, parsed, why) || parsed.channels != channels_ || parsed.sampleRate != sampleRate_ ||
+        parsed.samples.size() != static_cast<size_t>(frames_) * static_cast<size_t>(channels_)) {
+        Debug::Log(why.empty() ? "AudioClip: '" + source_ + "' changed since it was loaded" : why);
+        return false;
+    }
+    samples_ = std::move(parsed.samples);
+    return true;
+}
+
+namespace {
+
+bool ReadWav(const std::string& path, Parsed& parsed, std::string& why) {
     std::error_code ec;
     const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
     if (ec || !in) {
-        Debug::Log("AudioClip: cannot open '" + path + "'");
-        return nullptr;
+        why = "AudioClip: cannot open '" + path + "'";
+        return false;
     }
     if (fileSize > MAX_WAV_BYTES) {
-        Debug::Log("AudioClip: '" + path + "' is too large to be a sound");
-        return nullptr;
+        why = "AudioClip: '" + path + "' is too large to be a sound";
+        return false;
     }
     std::vector<unsigned char> bytes(static_cast<size_t>(fileSize));
     if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        Debug::Log("AudioClip: cannot read '" + path + "'");
-        return nullptr;
+        why = "AudioClip: cannot read '" + path + "'";
+        return false;
     }
-    Parsed parsed;
     const std::string error = ParseWav(bytes, parsed);
     if (!error.empty()) {
-        Debug::Log("AudioClip: '" + path + "' is not a playable WAV file: " + error);
-        return nullptr;
+        why = "AudioClip: '" + path + "' is not a playable WAV file: " + error;
+        return false;
     }
-    return std::shared_ptr<AudioClip>(new AudioClip(std::filesystem::path(path).stem().string(),
-                                                    std::move(parsed.samples), parsed.channels, parsed.sampleRate));
+    return true;
 }
+
+}  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<int16_t> samples, int channels,
                                                   int sampleRate) {
@@ -121,7 +162,11 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<
 }
 
 AudioClip::AudioClip(std::string n, std::vector<int16_t> samples, int channels, int sampleRate)
-    : name(std::move(n)), samples_(std::move(samples)), channels_(channels), sampleRate_(sampleRate) {
+    : name(std::move(n)),
+      samples_(std::move(samples)),
+      frames_(static_cast<int>(samples_.size() / static_cast<size_t>(channels))),
+      channels_(channels),
+      sampleRate_(sampleRate) {
     AudioDevice::Register(this);
 }
 
@@ -141,8 +186,14 @@ unsigned AudioClip::Buffer() {
         Debug::Log("AudioClip: cannot create a buffer for '" + name + "'");
         return 0;
     }
-    alBufferData(id, channels_ == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples_.data(),
-                 static_cast<ALsizei>(samples_.size() * sizeof(int16_t)), sampleRate_);
+    const std::vector<int16_t>& pcm = samples();
+    if (pcm.empty()) {
+        alDeleteBuffers(1, &id);
+        return 0;  // logged by ReadSamples
+    }
+    alBufferData(id, channels_ == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
+                 static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), sampleRate_);
+    if (!source_.empty()) std::vector<int16_t>().swap(samples_);  // OpenAL has its own copy now
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &id);
         Debug::Log("AudioClip: cannot upload '" + name + "'");

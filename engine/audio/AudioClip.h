@@ -27,8 +27,10 @@ public:
     float length() const;  // seconds
     int channels() const { return channels_; }
     int frequency() const { return sampleRate_; }
-    int frames() const { return static_cast<int>(samples_.size()) / channels_; }
-    const std::vector<int16_t>& samples() const { return samples_; }
+    int frames() const { return frames_; }
+    // A file's samples are read again when asked for: a clip loaded from a file keeps only its
+    // size in memory until a voice needs it, and its OpenAL buffer holds the sound from then on.
+    const std::vector<int16_t>& samples() const;
 
     // The OpenAL buffer, created on first use; 0 while no device is open.
     unsigned Buffer();
@@ -38,7 +40,12 @@ private:
     friend class AudioDevice;
     void ReleaseBuffer();  // the device is closing
 
-    std::vector<int16_t> samples_;
+    // Reads the file's samples again; false (logged) when it no longer reads as it did.
+    bool ReadSamples() const;
+
+    mutable std::vector<int16_t> samples_;  // empty for a file's clip until needed
+    std::string source_;                    // the file, for a clip loaded from one
+    int frames_ = 0;
     int channels_ = 1;
     int sampleRate_ = 44100;
     unsigned buffer_ = 0;
