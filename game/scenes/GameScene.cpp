@@ -66,14 +66,9 @@ constexpr BoardKind kPlatforms[] = {
 
 constexpr float kBoardBevel = 0.1f;  // world units of rounded edge on every board
 
-GameObject* MakePlatform(Scene& s, const BoardKind& kind, const std::shared_ptr<Material>& look,
-                         const std::shared_ptr<PhysicsMaterial>& surface) {
-    GameObject* p = s.CreateGameObject(kind.name);
-    p->tag = "Platform";
-    p->transform().SetLocalScale(kind.scale);
-    auto* r = p->AddComponent<MeshRenderer>();
-    // The shop look with a board's finish: rounded, light-catching edges, and a level colour
-    // that tints the look rather than drowning it.
+// The shop look with a board's finish: rounded, light-catching edges, and a level colour that
+// tints the look rather than drowning it.
+std::shared_ptr<Material> FinishedLook(const BoardKind& kind, const std::shared_ptr<Material>& look) {
     std::shared_ptr<Material> finished = look ? look->Clone() : nullptr;
     if (finished) {
         const bool round = kind.shape == BoardKind::Cylinder || kind.shape == BoardKind::Cone;
@@ -81,7 +76,11 @@ GameObject* MakePlatform(Scene& s, const BoardKind& kind, const std::shared_ptr<
         finished->bevelShape = round ? Material::BevelShape::Round : Material::BevelShape::Box;
         finished->tintKeepsLook = true;
     }
-    r->SetSharedMaterial(finished);
+    return finished;
+}
+
+// The board's drawn mesh on its renderer and the collider the ball rolls on.
+Collider* AddShape(GameObject* p, const BoardKind& kind, MeshRenderer* r) {
     Collider* collider = nullptr;
     switch (kind.shape) {
         case BoardKind::Flat:
@@ -114,42 +113,52 @@ GameObject* MakePlatform(Scene& s, const BoardKind& kind, const std::shared_ptr<
             collider = p->AddComponent<ConeCollider>();
             break;
     }
-    collider->SetMaterial(surface);
-    // Where the ball's shadow lies: the top of the shape in its unit space.
-    auto* top = p->AddComponent<BoardSurface>();
+    return collider;
+}
+
+// Where the ball's shadow lies: the top of the shape in its unit space.
+std::function<bool(float x, float z, float& y)> TopOf(const BoardKind& kind) {
     switch (kind.shape) {
         case BoardKind::Flat:
         case BoardKind::Cube:
-            top->top = [](float x, float z, float& y) {
+            return [](float x, float z, float& y) {
                 y = 0.5f;
                 return std::fabs(x) <= 0.5f && std::fabs(z) <= 0.5f;
             };
-            break;
         case BoardKind::Hill:
         case BoardKind::Valley: {
             const float sag = 0.18f, half = 0.06f, radius = (0.25f + sag * sag) / (2.0f * sag);
             const float sign = kind.shape == BoardKind::Valley ? 1.0f : -1.0f;
-            top->top = [=](float x, float z, float& y) {
+            return [=](float x, float z, float& y) {
                 const float cx = std::clamp(x, -0.5f, 0.5f);
                 y = sign * (radius - std::sqrt(radius * radius - cx * cx) - 0.5f * sag) + half;
                 return std::fabs(x) <= 0.5f && std::fabs(z) <= 0.5f;
             };
-            break;
         }
         case BoardKind::Cylinder:
-            top->top = [](float x, float z, float& y) {
+            return [](float x, float z, float& y) {
                 y = 0.5f;
                 return x * x + z * z <= 0.25f;
             };
-            break;
         case BoardKind::Cone:
-            top->top = [](float x, float z, float& y) {
+            return [](float x, float z, float& y) {
                 const float r = std::sqrt(x * x + z * z);
                 y = 0.5f - 2.0f * std::min(r, 0.5f);
                 return r <= 0.5f;
             };
-            break;
     }
+    return {};
+}
+
+GameObject* MakePlatform(Scene& s, const BoardKind& kind, const std::shared_ptr<Material>& look,
+                         const std::shared_ptr<PhysicsMaterial>& surface) {
+    GameObject* p = s.CreateGameObject(kind.name);
+    p->tag = "Platform";
+    p->transform().SetLocalScale(kind.scale);
+    auto* r = p->AddComponent<MeshRenderer>();
+    r->SetSharedMaterial(FinishedLook(kind, look));
+    AddShape(p, kind, r)->SetMaterial(surface);
+    p->AddComponent<BoardSurface>()->top = TopOf(kind);
     auto* pc = p->AddComponent<PlatformController>();
     pc->is3D = kind.is3D;
     pc->rotateX = kind.rotateX;
