@@ -95,7 +95,7 @@ void Renderer::DrawRect(glm::vec4 rect, glm::vec4 color, const Texture* texture,
 }
 
 void Renderer::DrawText(std::string_view utf8, const Font& font, float pixelSize, glm::vec4 color, glm::vec4 rect,
-                        HAlign halign, VAlign valign, bool wrap) {
+                        HAlign halign, VAlign valign, bool wrap, glm::vec4 outlineColor, float outlineWidth) {
     if (!ready_ || utf8.empty() || pixelSize <= 0.0f || !font.atlas()) return;
     BeginOverlay();
     lastPlain_ = false;
@@ -112,6 +112,11 @@ void Renderer::DrawText(std::string_view utf8, const Font& font, float pixelSize
     // Text never inks outside its rectangle (whole pixels): glyphs that overhang are cut.
     const glm::vec2 clipMin(std::floor(rect.x), std::floor(rect.y));
     const glm::vec2 clipMax(std::ceil(rect.x + rect.z), std::ceil(rect.y + rect.w));
+    // The outline's width as a step of the distance field: 0.5 is the glyph's edge, and one
+    // baked pixel is 128/255 of the field over the spread.
+    float outline = 0.0f;
+    if (outlineColor.a > 0.0f && outlineWidth > 0.0f)
+        outline = std::min(outlineWidth / k, font.sdfSpread()) * (128.0f / 255.0f) / font.sdfSpread();
     for (size_t i = 0; i < lineCount; ++i) {
         const Font::Line& line = lines_[i];
         float x = rect.x;
@@ -136,6 +141,10 @@ void Renderer::DrawText(std::string_view utf8, const Font& font, float pixelSize
                     const glm::vec2 pos[4] = {{c0.x, c1.y}, {c1.x, c1.y}, {c1.x, c0.y}, {c0.x, c0.y}};
                     const glm::vec2 tex[4] = {{s0.x, s1.y}, {s1.x, s1.y}, {s1.x, s0.y}, {s0.x, s0.y}};
                     PushUiQuad(pos, tex, color, {0, 0}, 0.0f, UiKind::Text, atlas, false);
+                    for (UiVertex* v = &uiVerts_[uiVerts_.size() - 4]; v != uiVerts_.data() + uiVerts_.size(); ++v) {
+                        v->params.y = outline;
+                        v->color2 = outlineColor;
+                    }
                 }
             }
             x += g.advance * k;

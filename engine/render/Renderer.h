@@ -106,8 +106,11 @@ public:
     void DrawRect(glm::vec4 rect, glm::vec4 color, const Texture* texture = nullptr, glm::vec4 uv = {0, 0, 1, 1},
                   float rotationDegrees = 0.0f, float cornerRadius = 0.0f);
     // Text aligned inside rect (x, y, w, h); '\n' breaks lines, wrap breaks long lines between words.
+    // An outline (outlineWidth pixels, up to the font's distance-field spread) rings the glyphs
+    // in outlineColor, in the same pass.
     void DrawText(std::string_view utf8, const Font& font, float pixelSize, glm::vec4 color, glm::vec4 rect,
-                  HAlign halign = HAlign::Left, VAlign valign = VAlign::Top, bool wrap = false);
+                  HAlign halign = HAlign::Left, VAlign valign = VAlign::Top, bool wrap = false,
+                  glm::vec4 outlineColor = glm::vec4(0.0f), float outlineWidth = 0.0f);
 
     void EndFrame();
 

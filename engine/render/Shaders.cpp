@@ -313,7 +313,17 @@ void main() {
     }
     float t = texture(uTex, vUv).a;
     float w = clamp(fwidth(t) * 0.75, 0.002, 0.25);
-    fragColor = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, t));
+    float fill = vColor.a * smoothstep(0.5 - w, 0.5 + w, t);
+    float o = vParams.y;  // the outline's width in the field's units
+    if (o <= 0.0) {
+        fragColor = vec4(vColor.rgb, fill);
+        return;
+    }
+    // The glyph over its outline, as if the outline were drawn first.
+    float ring = vColor2.a * smoothstep(0.5 - o - w, 0.5 - o + w, t);
+    float a = fill + ring * (1.0 - fill);
+    vec3 rgb = a > 0.0 ? (vColor.rgb * fill + vColor2.rgb * ring * (1.0 - fill)) / a : vColor.rgb;
+    fragColor = vec4(rgb, a);
 }
 )";
 

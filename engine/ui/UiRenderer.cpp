@@ -72,19 +72,12 @@ void UiRenderer::Render(Scene& scene, Renderer& r, bool behindScene) {
                 glm::vec4 off = rect + glm::vec4(0.06f * px, 0.06f * px, 0, 0);
                 r.DrawText(txt->text, *font, px, txt->shadowColor, off, txt->alignment, txt->verticalAlignment, true);
             }
-            // An outline keeps the label readable on any background: the text drawn in the
-            // outline's colour, moved round a circle of the outline's width, under the text.
-            if (txt->outlineColor.a > 0.0f && txt->outlineWidth > 0.0f) {
-                static constexpr float kRing[8][2] = {{1, 0},  {0.7071f, 0.7071f},   {0, 1},  {-0.7071f, 0.7071f},
-                                                      {-1, 0}, {-0.7071f, -0.7071f}, {0, -1}, {0.7071f, -0.7071f}};
-                const float w = txt->outlineWidth * px;
-                glm::vec4 ink = txt->outlineColor;
-                ink.a *= color.a;
-                for (const auto& d : kRing)
-                    r.DrawText(txt->text, *font, px, ink, rect + glm::vec4(d[0] * w, d[1] * w, 0, 0), txt->alignment,
-                               txt->verticalAlignment, true);
-            }
-            r.DrawText(txt->text, *font, px, color, rect, txt->alignment, txt->verticalAlignment, true);
+            // An outline keeps the label readable on any background: a ring of the outline's
+            // width round the glyphs, drawn with them in one pass.
+            glm::vec4 ink = txt->outlineColor;
+            ink.a *= color.a;
+            r.DrawText(txt->text, *font, px, color, rect, txt->alignment, txt->verticalAlignment, true, ink,
+                       txt->outlineWidth * px);
         }
     }
 }
