@@ -82,13 +82,14 @@ find "$WORK/bullet-build" -name 'libLinearMath.a' -o -name 'libBulletCollision.a
     xargs -I{} cp {} "$STAGE/lib/"
 (cd "$BULLET_SRC/src" && find . -name '*.h' -exec cp --parents {} "$STAGE/include/bullet/" \;)
 
-# SQLite: the amalgamation made from the source tree (tclsh), compiled for one thread and a
-# rollback journal (WAL needs shared memory, which the browser's file system does not give).
+# SQLite: the amalgamation made from the source tree (tclsh), compiled for one thread. Every
+# connection locks its file exclusively, so the write-ahead log keeps its index in memory: the
+# browser's file system has no shared memory to map (one page is one player of its files).
 if [ ! -f "$WORK/sqlite-build/sqlite3.c" ]; then
     mkdir -p "$WORK/sqlite-build"
     (cd "$WORK/sqlite-build" && "$SQLITE_SRC/configure" --disable-tcl >/dev/null && make -s sqlite3.c >&2)
 fi
-emcc -O2 -DNDEBUG -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_WAL=1 -DSQLITE_OMIT_LOAD_EXTENSION=1 \
+emcc -O2 -DNDEBUG -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_LOCKING_MODE=1 -DSQLITE_OMIT_LOAD_EXTENSION=1 \
     -DSQLITE_DEFAULT_MEMSTATUS=0 -c "$WORK/sqlite-build/sqlite3.c" -o "$WORK/sqlite-build/sqlite3.o"
 emar rcs "$STAGE/lib/libsqlite3.a" "$WORK/sqlite-build/sqlite3.o"
 cp "$WORK/sqlite-build/sqlite3.h" "$WORK/sqlite-build/sqlite3ext.h" "$STAGE/include/" 2>/dev/null ||

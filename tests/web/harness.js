@@ -36,6 +36,7 @@ function serve(roots, fail = new Set()) {
     }
     res.writeHead(404); res.end('not found');
   });
+  server.keepAliveTimeout = 1000;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
