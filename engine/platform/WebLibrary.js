@@ -119,6 +119,11 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The first frame is drawn: a mark on the page's timeline (load-time measurements use it).
+  tilt_first_frame: function() {
+    if (typeof performance !== 'undefined' && performance.mark) performance.mark('tiltball-first-frame');
+  },
+
   // The canvas's drawing buffer follows its size on the page (times the pixel ratio), unless
   // the page fixed it. Sound starts with the player's first touch or key, as browsers ask.
   tilt_fit_canvas__deps: ['$AL'],

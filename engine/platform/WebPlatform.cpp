@@ -32,6 +32,7 @@ void tilt_store_sync_now();
 void tilt_screenshot_saved(const char* path);
 void tilt_exit(int status);
 void tilt_fit_canvas();
+void tilt_first_frame();
 // Below, for the page.
 void tilt_web_gyro(float x, float y, float z);
 void tilt_web_visibility(int hidden);
@@ -225,7 +226,13 @@ namespace engine {
 namespace {
 
 void WebFrame() {
-    if (AppFrame()) return;
+    static bool first = true;
+    const bool more = AppFrame();
+    if (first) {
+        first = false;
+        tilt_first_frame();
+    }
+    if (more) return;
     emscripten_cancel_main_loop();
     tilt_exit(StopApp());  // writes the store back, then prints "[exit] STATUS"
 }

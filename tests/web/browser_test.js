@@ -110,6 +110,9 @@ test('a round trip plays, the store survives a reload, and the picture shows the
     assert.ok(d[0].has('ContinueButtonText'), 'continue offered at the first fall');
     assert.ok(!d[1].has('ContinueButtonText'), 'and not at the second');
     assert.equal(d[2].get('GameOverScoreText'), String(second));
+    const state = lines.filter((l) => l.startsWith('[state] '));
+    assert.ok(state.includes('[state] scene=Game'), state.join('\n'));
+    assert.deepEqual(state, state.slice().sort(), 'state lines sorted by key');
     assert.equal(d[3].get('BestScoreText'), String(second), 'a fresh menu with the new best');
     const p = prefs(lines);
     // One game from a fresh store: its score is the best and the total.

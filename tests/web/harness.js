@@ -76,7 +76,7 @@ async function openPage(browser, url, { width = 540, height = 960, viewport = {}
     const text = msg.text();
     lines.push(text);
     for (const w of waiters.slice()) {
-      if (w.re.test(text)) { waiters.splice(waiters.indexOf(w), 1); w.resolve(text); }
+      if (w.re.test(text)) { waiters.splice(waiters.indexOf(w), 1); clearTimeout(w.timer); w.resolve(text); }
     }
   });
   page.on('pageerror', (err) => lines.push('[pageerror] ' + err.message));

@@ -1,0 +1,116 @@
+// Benchmarks of the browser build (./run bench runs it after the native benchmarks):
+//  - download size of each file the page loads, raw and gzip (level 6, what web servers use);
+//  - time from the start of the page load to the first frame of the menu in headless chromium
+//    (a fresh profile each time, files served from 127.0.0.1; median of a few loads);
+//  - main-thread time per frame in busy play (the built-in player, a high level with weather)
+//    in the browser, from the DevTools protocol's task time, against the desktop build's
+//    process CPU per frame for the same run in a window under Xvfb.
+//
+// Usage: node web_bench.js SITE_DIR DESKTOP_TILTBALL
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const { execFileSync } = require('child_process');
+const { serve, launch, openPage } = require(path.join(__dirname, '..', 'tests', 'web', 'harness'));
+
+const SITE = path.resolve(process.argv[2] || '');
+const DESKTOP = path.resolve(process.argv[3] || '');
+const FRAMES = 1200;
+const BUSY = { seed: '3', dt: '0.0166666675', autopilot: '1', frames: String(FRAMES), size: '540x960',
+               'pref-int': 'TotalScore=60000' };
+
+const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+function sizes() {
+  let raw = 0, gz = 0;
+  console.log('Download size (raw, gzip -6):');
+  for (const f of fs.readdirSync(SITE).sort()) {
+    const data = fs.readFileSync(path.join(SITE, f));
+    const z = zlib.gzipSync(data, { level: 6 }).length;
+    raw += data.length;
+    gz += z;
+    console.log(`  ${f.padEnd(16)} ${mb(data.length).padStart(10)} ${mb(z).padStart(10)}`);
+  }
+  console.log(`  ${'all'.padEnd(16)} ${mb(raw).padStart(10)} ${mb(gz).padStart(10)}`);
+}
+
+async function firstFrame(base) {
+  const times = [];
+  for (let i = 0; i < 5; ++i) {
+    const { browser, close } = await launch();
+    try {
+      const { page, waitFor } = await openPage(browser, base + '?size=540x960&frames=30');
+      await waitFor(/^\[exit\] /, 60000);
+      times.push(await page.evaluate(() => performance.getEntriesByName('tiltball-first-frame')[0].startTime));
+    } finally {
+      await close();
+    }
+  }
+  console.log(`Page load to the first menu frame: median ${median(times).toFixed(0)} ms ` +
+              `(of ${times.map((t) => t.toFixed(0)).join(', ')})`);
+}
+
+async function browserFrames(base) {
+  const { browser, close } = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 540, height: 960 });
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    let exited;
+    const done = new Promise((resolve) => { exited = resolve; });
+    let started = null;
+    page.on('console', (m) => { if (m.text().startsWith('[exit] ')) exited(); });
+    const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
+      .map((x) => [x.name, x.value]));
+    await page.goto(base + '?' + new URLSearchParams(BUSY).toString());
+    await page.waitForFunction(() => performance.getEntriesByName('tiltball-first-frame').length > 0);
+    started = await metrics();
+    await done;
+    const ended = await metrics();
+    const task = (ended.TaskDuration - started.TaskDuration) * 1000 / FRAMES;
+    const script = (ended.ScriptDuration - started.ScriptDuration) * 1000 / FRAMES;
+    console.log(`Browser, busy play: ${task.toFixed(2)} ms of main-thread tasks per frame ` +
+                `(${script.toFixed(2)} ms of it in the game's code), ${FRAMES} frames`);
+  } finally {
+    await close();
+  }
+}
+
+function desktopFrames() {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'tiltball-bench-'));
+  try {
+    const args = ['--seed', BUSY.seed, '--dt', BUSY.dt, '--autopilot', '--frames', String(FRAMES), '--size', '540x960',
+                  '--pref-int', 'TotalScore=60000', '--data-dir', data];
+    const run = (prefix, extra) => {
+      const out = execFileSync('/usr/bin/time', ['-f', '%U %S', ...prefix, DESKTOP, ...args, ...extra],
+                               { env: { ...process.env, ALSOFT_DRIVERS: 'null' }, stdio: ['ignore', 'ignore', 'pipe'] })
+        .toString().trim().split('\n').pop().split(' ').map(Number);
+      return (out[0] + out[1]) * 1000 / FRAMES;
+    };
+    const windowed = run(['xvfb-run', '-a', '-s', '-screen 0 1080x1920x24'], []);
+    const logic = run([], ['--no-render']);
+    console.log(`Desktop, busy play: ${windowed.toFixed(2)} ms of CPU per frame in a window under Xvfb ` +
+                `(Mesa llvmpipe draws on the CPU), ${logic.toFixed(2)} ms without drawing`);
+  } finally {
+    fs.rmSync(data, { recursive: true, force: true });
+  }
+}
+
+(async () => {
+  if (!fs.existsSync(path.join(SITE, 'tiltball.wasm'))) throw new Error(`no browser build in ${SITE}`);
+  sizes();
+  const server = await serve({ '/': SITE + path.sep });
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  try {
+    await firstFrame(base);
+    await browserFrames(base);
+  } finally {
+    server.closeAllConnections();
+    server.close();
+  }
+  desktopFrames();
+})().catch((e) => { console.error(e); process.exit(1); });
