@@ -157,6 +157,11 @@ test('as a phone: taps through the menu, a power-up by touch, all inside the saf
       return l.boxes.has('SettingsCard') && l;
     }, 10000);
     assertInsideSafeArea(settings, 'settings');
+    // This emulated phone has no motion sensor: once asked (on the first tap, where the browser
+    // wants permission) the menu says once how the board tilts.
+    const note = await page.waitForSelector('#tilt-note:not([hidden])', { timeout: 10000 });
+    assert.match(await note.evaluate((n) => n.textContent), /arrow keys/);
+    assert.equal(lines.filter((l) => l.startsWith('Motion sensor: none')).length, 1);
     await tap(phone, 'SettingsCloseButton');
     await until('the menu again', async () => !(await layout(phone)).boxes.has('SettingsCard'), 10000);
 
@@ -275,6 +280,23 @@ test('as a phone: the motion sensor tilts the board one way, then the other when
     assert.ok(other < one - 2, `then the other: ${one} -> ${other}`);
     assert.ok(phone.lines.includes('Motion sensor: on, the board tilts with the phone'));
     await phone.page.close();
+  } finally {
+    await context.close();
+  }
+});
+
+test('on the desktop, safe-area in the URL sets test insets and the interface moves inside them', async () => {
+  const context = await browser.createBrowserContext();
+  try {
+    const opened = await openPage(context, base + '?' + new URLSearchParams({ size: '540x960', 'safe-area': '30,100,20,60' }));
+    await opened.page.waitForFunction(() => window.Module && window.Module.calledRun, { timeout: 120000 });
+    const l = await until('the menu', async () => {
+      const m = await layout(opened);
+      return m.boxes.has('TapToPlayButton') && m;
+    }, 30000);
+    assert.deepEqual([l.safe.x, l.safe.y, l.safe.w, l.safe.h], [30, 100, 490, 800]);
+    assertInsideSafeArea(l, 'desktop menu');
+    await opened.page.close();
   } finally {
     await context.close();
   }
