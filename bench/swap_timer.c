@@ -1,4 +1,4 @@
-/* Frame timer for a game's real window, loaded with LD_PRELOAD (bench/window_frames.sh builds it).
+/* Frame timer for a game's real window, loaded with LD_PRELOAD (bench/window_frames.sh builds and runs it).
  * It wraps SDL_GL_SwapWindow: after SWAP_WARMUP frames it times SWAP_FRAMES frames at the
  * buffer swap (the process's CPU time, all threads, and the wall clock), prints one line
  *   swap_timer frames=N cpu_ms_per_frame=X wall_ms_per_frame=Y
