@@ -12,14 +12,14 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { execFileSync } = require('child_process');
+const { spawnSync } = require('child_process');
 const { serve, launch, openPage } = require(path.join(__dirname, '..', 'tests', 'web', 'harness'));
 
 const SITE = path.resolve(process.argv[2] || '');
 const DESKTOP = path.resolve(process.argv[3] || '');
 const FRAMES = 1200;
 const BUSY = { seed: '3', dt: '0.0166666675', autopilot: '1', frames: String(FRAMES), size: '540x960',
-               'pref-int': 'TotalScore=60000' };
+               'pref-int': 'TotalScore=60000', script: 'bench/web_busy.txt' };
 
 const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -27,7 +27,9 @@ const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2
 function sizes() {
   let raw = 0, gz = 0;
   console.log('Download size (raw, gzip -6):');
-  for (const f of fs.readdirSync(SITE).sort()) {
+  const files = fs.readdirSync(SITE, { recursive: true })
+    .filter((f) => fs.statSync(path.join(SITE, f)).isFile()).sort();
+  for (const f of files) {
     const data = fs.readFileSync(path.join(SITE, f));
     const z = zlib.gzipSync(data, { level: 6 }).length;
     raw += data.length;
@@ -84,11 +86,13 @@ function desktopFrames() {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'tiltball-bench-'));
   try {
     const args = ['--seed', BUSY.seed, '--dt', BUSY.dt, '--autopilot', '--frames', String(FRAMES), '--size', '540x960',
-                  '--pref-int', 'TotalScore=60000', '--data-dir', data];
+                  '--pref-int', 'TotalScore=60000', '--data-dir', data,
+                  '--input-script', path.join(__dirname, 'web_busy.txt')];
     const run = (prefix, extra) => {
-      const out = execFileSync('/usr/bin/time', ['-f', '%U %S', ...prefix, DESKTOP, ...args, ...extra],
-                               { env: { ...process.env, ALSOFT_DRIVERS: 'null' }, stdio: ['ignore', 'ignore', 'pipe'] })
-        .toString().trim().split('\n').pop().split(' ').map(Number);
+      const r = spawnSync('/usr/bin/time', ['-f', '%U %S', ...prefix, DESKTOP, ...args, ...extra],
+                          { env: { ...process.env, ALSOFT_DRIVERS: 'null' }, stdio: ['ignore', 'ignore', 'pipe'] });
+      if (r.status !== 0) throw new Error(`the desktop run failed: ${r.stderr.toString().slice(-500)}`);
+      const out = r.stderr.toString().trim().split('\n').pop().split(' ').map(Number);
       return (out[0] + out[1]) * 1000 / FRAMES;
     };
     const windowed = run(['xvfb-run', '-a', '-s', '-screen 0 1080x1920x24'], []);
@@ -103,7 +107,7 @@ function desktopFrames() {
 (async () => {
   if (!fs.existsSync(path.join(SITE, 'tiltball.wasm'))) throw new Error(`no browser build in ${SITE}`);
   sizes();
-  const server = await serve({ '/': SITE + path.sep });
+  const server = await serve({ '/bench/': __dirname + path.sep, '/': SITE + path.sep });
   const base = `http://127.0.0.1:${server.address().port}/`;
   try {
     await firstFrame(base);
