@@ -69,7 +69,6 @@
       note.textContent = text;
       note.hidden = false;
       setTimeout(function () { note.hidden = true; }, 8000);
-      note.addEventListener('click', function () { note.hidden = true; });
     };
     show();
   }
