@@ -242,46 +242,85 @@ void OnlineGameServices::Send(const std::string& board) {
                      });
 }
 
+namespace {
+
+// What the leaderboard screen waits for: the boards, then each board's best and the player's
+// own place. The screen opens when every answer is in, or says "offline" when the service
+// cannot be reached.
+struct BoardsGather {
+    std::vector<LeaderboardView> views;
+    std::vector<std::vector<long long>> topIds;  // the players of each board's best rows
+    std::vector<long long> self;                 // the player's id, as each board answered
+    int waiting = 0;
+    bool offline = false;
+
+    // Every board the screen knew of (else the queued ones), each marked offline.
+    std::vector<LeaderboardView> OfflineViews(const std::map<std::string, std::int64_t>& pending) const {
+        std::vector<LeaderboardView> out;
+        for (const auto& v : views) out.push_back({v.board, {}, std::nullopt, {}, true});
+        if (out.empty())
+            for (const auto& entry : pending) out.push_back({entry.first, {}, std::nullopt, {}, true});
+        if (out.empty()) out.push_back({"", {}, std::nullopt, {}, true});
+        return out;
+    }
+
+    // The player among the best is marked there; its own row and neighbours are for a place
+    // further down.
+    void MarkPlayerAmongTheBest() {
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            LeaderboardView& v = views[i];
+            for (std::size_t k = 0; k < v.top.size() && k < topIds[i].size(); ++k) {
+                if (topIds[i][k] != self[i]) continue;
+                v.top[k].isLocalPlayer = true;
+                v.own.reset();
+                v.neighbours.clear();
+            }
+        }
+    }
+
+    void ReadTop(std::size_t i, const BoardsResponse& r) {
+        const json j = json::parse(r.body, nullptr, false);
+        if (r.status != 200 || !j.is_object() || !j.contains("entries") || !j["entries"].is_array()) {
+            offline = true;
+            return;
+        }
+        for (const auto& e : j["entries"]) {
+            if (auto entry = EntryOf(e)) {
+                views[i].top.push_back(*entry);
+                topIds[i].push_back(e.value("player", -1LL));
+            }
+        }
+    }
+
+    void ReadOwn(std::size_t i, const BoardsResponse& r) {
+        const json j = json::parse(r.body, nullptr, false);
+        if (r.status != 200 || !j.is_object()) {
+            if (!Reached(r)) offline = true;
+            return;
+        }
+        self[i] = j.value("player", -1LL);
+        if (j.contains("entry")) views[i].own = EntryOf(j["entry"]);
+        if (views[i].own) views[i].own->isLocalPlayer = true;
+        if (j.contains("entries") && j["entries"].is_array())
+            for (const auto& e : j["entries"])
+                if (auto entry = EntryOf(e)) views[i].neighbours.push_back(*entry);
+    }
+};
+
+}  // namespace
+
 void OnlineGameServices::ShowLeaderboardUI() {
     if (!signedIn_ || !transport_) return;
     if (!GameServices::leaderboardScreen()) {
         Note("no leaderboard screen to show the boards on");
         return;
     }
-    // The boards, then each board's best and the player's own place; the screen opens when
-    // every answer is in, or says "offline" when the service cannot be reached.
-    struct Gather {
-        std::vector<LeaderboardView> views;
-        std::vector<std::vector<long long>> topIds;  // the players of each board's best rows
-        std::vector<long long> self;                 // the player's id, as each board answered
-        int waiting = 0;
-        bool offline = false;
-    };
-    auto g = std::make_shared<Gather>();
+    auto g = std::make_shared<BoardsGather>();
     auto finish = [this, g] {
-        if (g->offline) {
-            std::vector<LeaderboardView> views;
-            for (const auto& v : g->views) views.push_back({v.board, {}, std::nullopt, {}, true});
-            if (views.empty()) {
-                for (const auto& [board, score] : pending_) views.push_back({board, {}, std::nullopt, {}, true});
-                if (views.empty()) views.push_back({"", {}, std::nullopt, {}, true});
-            }
-            Note("leaderboards offline");
-            if (const auto& screen = GameServices::leaderboardScreen()) screen(views);
-            return;
-        }
-        // The player among the best is marked there; its own row and neighbours are for a
-        // place further down.
-        for (std::size_t i = 0; i < g->views.size(); ++i) {
-            LeaderboardView& v = g->views[i];
-            for (std::size_t k = 0; k < v.top.size() && k < g->topIds[i].size(); ++k) {
-                if (g->topIds[i][k] != g->self[i]) continue;
-                v.top[k].isLocalPlayer = true;
-                v.own.reset();
-                v.neighbours.clear();
-            }
-        }
-        if (const auto& screen = GameServices::leaderboardScreen()) screen(g->views);
+        if (g->offline) Note("leaderboards offline");
+        else g->MarkPlayerAmongTheBest();
+        if (const auto& screen = GameServices::leaderboardScreen())
+            screen(g->offline ? g->OfflineViews(pending_) : g->views);
     };
     transport_->Send({"GET", "/v1/boards", "", ""}, [this, g, finish](const BoardsResponse& r) {
         const json j = json::parse(r.body, nullptr, false);
@@ -301,34 +340,13 @@ void OnlineGameServices::ShowLeaderboardUI() {
             g->waiting += 2;
             transport_->Send({"GET", "/v1/boards/" + board + "?limit=" + std::to_string(options_.topEntries), "", ""},
                              [g, i, finish](const BoardsResponse& r) {
-                                 const json j = json::parse(r.body, nullptr, false);
-                                 if (r.status != 200 || !j.is_object() || !j.contains("entries") ||
-                                     !j["entries"].is_array()) {
-                                     g->offline = true;
-                                 } else {
-                                     for (const auto& e : j["entries"]) {
-                                         if (auto entry = EntryOf(e)) {
-                                             g->views[i].top.push_back(*entry);
-                                             g->topIds[i].push_back(e.value("player", -1LL));
-                                         }
-                                     }
-                                 }
+                                 g->ReadTop(i, r);
                                  if (--g->waiting == 0) finish();
                              });
             transport_->Send({"GET", "/v1/boards/" + board + "/me?around=" + std::to_string(options_.neighbours), "",
                               token_},
                              [g, i, finish](const BoardsResponse& r) {
-                                 const json j = json::parse(r.body, nullptr, false);
-                                 if (r.status != 200 || !j.is_object()) {
-                                     if (!Reached(r)) g->offline = true;
-                                 } else {
-                                     g->self[i] = j.value("player", -1LL);
-                                     if (j.contains("entry")) g->views[i].own = EntryOf(j["entry"]);
-                                     if (g->views[i].own) g->views[i].own->isLocalPlayer = true;
-                                     if (j.contains("entries") && j["entries"].is_array())
-                                         for (const auto& e : j["entries"])
-                                             if (auto entry = EntryOf(e)) g->views[i].neighbours.push_back(*entry);
-                                 }
+                                 g->ReadOwn(i, r);
                                  if (--g->waiting == 0) finish();
                              });
         }
