@@ -1,5 +1,7 @@
 #include "engine/render/Shaders.h"
 
+#include <string>
+
 namespace engine::shaders {
 
 const char* const kLitVs = R"(#version 300 es
@@ -219,9 +221,9 @@ void main() {
 }
 )";
 
-// The three overlay programs share their inputs and the rounded-corner cut.
-
-const char* const kUiImageFs = R"(#version 300 es
+// The three overlay programs share their inputs, the rounded-corner cut and the overdraw
+// count; each adds the rest of its main().
+const char* const kUiFsPrelude = R"(#version 300 es
 precision highp float;
 in vec2 vUv;
 in vec4 vColor;
@@ -246,72 +248,27 @@ void main() {
         fragColor = vec4(1.0 / 255.0);
         return;
     }
-    vec4 c = vColor * texture(uTex, vUv);
+)";
+
+// Each overlay program is the prelude and the rest of its main(), joined once at start-up.
+const std::string kUiImageFsSource = std::string(kUiFsPrelude) + R"(    vec4 c = vColor * texture(uTex, vUv);
     fragColor = vec4(c.rgb, Corners(c.a));
 }
 )";
+const char* const kUiImageFs = kUiImageFsSource.c_str();
 
 // A second picture over the first, as if drawn after it.
-const char* const kUiLayersFs = R"(#version 300 es
-precision highp float;
-in vec2 vUv;
-in vec4 vColor;
-in vec2 vLocal;
-flat in vec2 vSize;
-flat in vec4 vParams;
-in vec2 vUv2;
-flat in vec4 vColor2;
-uniform sampler2D uTex;
-uniform sampler2D uTex2;
-uniform float uOverdraw;
-out vec4 fragColor;
-float Corners(float a) {
-    float r = vParams.x;
-    if (r <= 0.0) return a;
-    vec2 q = abs(vLocal) - (0.5 * vSize - vec2(r));
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-    return a * clamp(0.5 - d, 0.0, 1.0);
-}
-void main() {
-    if (uOverdraw > 0.5) {
-        fragColor = vec4(1.0 / 255.0);
-        return;
-    }
-    vec4 c = vColor * texture(uTex, vUv);
+const std::string kUiLayersFsSource = std::string(kUiFsPrelude) + R"(    vec4 c = vColor * texture(uTex, vUv);
     vec4 top = vColor2 * texture(uTex2, vUv2);
     float a = top.a + c.a * (1.0 - top.a);
     c = vec4(a > 0.0 ? (top.rgb * top.a + c.rgb * c.a * (1.0 - top.a)) / a : vec3(0.0), a);
     fragColor = vec4(c.rgb, Corners(c.a));
 }
 )";
+const char* const kUiLayersFs = kUiLayersFsSource.c_str();
 
 // Text from a distance-field atlas.
-const char* const kUiTextFs = R"(#version 300 es
-precision highp float;
-in vec2 vUv;
-in vec4 vColor;
-in vec2 vLocal;
-flat in vec2 vSize;
-flat in vec4 vParams;
-in vec2 vUv2;
-flat in vec4 vColor2;
-uniform sampler2D uTex;
-uniform sampler2D uTex2;
-uniform float uOverdraw;
-out vec4 fragColor;
-float Corners(float a) {
-    float r = vParams.x;
-    if (r <= 0.0) return a;
-    vec2 q = abs(vLocal) - (0.5 * vSize - vec2(r));
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-    return a * clamp(0.5 - d, 0.0, 1.0);
-}
-void main() {
-    if (uOverdraw > 0.5) {
-        fragColor = vec4(1.0 / 255.0);
-        return;
-    }
-    float t = texture(uTex, vUv).a;
+const std::string kUiTextFsSource = std::string(kUiFsPrelude) + R"(    float t = texture(uTex, vUv).a;
     float w = clamp(fwidth(t) * 0.75, 0.002, 0.25);
     float fill = vColor.a * smoothstep(0.5 - w, 0.5 + w, t);
     float o = vParams.y;  // the outline's width in the field's units
@@ -326,5 +283,6 @@ void main() {
     fragColor = vec4(rgb, a);
 }
 )";
+const char* const kUiTextFs = kUiTextFsSource.c_str();
 
 }  // namespace engine::shaders
