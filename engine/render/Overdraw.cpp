@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
-#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/Gl.h"
 
@@ -61,15 +60,7 @@ void Renderer::ShowOverdraw() {
     SetBlend(Blend::Off);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glUseProgram(unlit_.id);
-    const glm::mat4 m(2, 0, 0, 0, 0, -2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-    glUniformMatrix4fv(unlit_.uViewProj, 1, GL_FALSE, glm::value_ptr(m));
-    glUniform4f(unlit_.uUvRect, 0, 0, 1, 1);
-    glUniform2f(unlit_.uSize, 1, 1);
-    glUniform1f(unlit_.uRadius, 0);
-    glUniform4f(unlit_.uColor, 1, 1, 1, 1);
-    glBindTexture(GL_TEXTURE_2D, TextureId(heat_.get()));
-    if (BindMesh(quad_)) DrawIndexed(quad_.indices.size());
+    DrawUnlitQuad(glm::mat4(2, 0, 0, 0, 0, -2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), glm::vec4(1.0f), heat_.get());
     overdraw_ = was;
     ApplyOverdraw();
     SetBlend(Blend::Off);

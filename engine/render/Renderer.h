@@ -177,6 +177,8 @@ private:
     void DrawMeshNow(const MeshData& mesh, glm::vec4 color, const Texture* texture, float shininess, float specular,
                      bool unlit, const glm::mat4& model, const MeshFinish& finish = {});
     void DrawSpriteNow(const Texture* texture, glm::vec4 color, const glm::mat4& model);
+    // The unlit program on the unit quad: a picture tinted by `color` under `mvp`.
+    void DrawUnlitQuad(const glm::mat4& mvp, glm::vec4 color, const Texture* texture);
     void DrawStream(const StreamVertex* verts, size_t quads, const Texture* texture, const glm::mat4& viewProj,
                     bool sdf);
     void EnsureQuadIndices(size_t quads);

@@ -23,15 +23,7 @@ void Renderer::DrawBackground(const Texture* texture, glm::vec4 tint) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     SetBlend(Opaque(texture, tint) ? Blend::Off : Blend::Alpha);
-    glUseProgram(unlit_.id);
-    glm::mat4 m = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, 2.0f, 1.0f));
-    glUniformMatrix4fv(unlit_.uViewProj, 1, GL_FALSE, glm::value_ptr(m));
-    glUniform4f(unlit_.uUvRect, 0, 0, 1, 1);
-    glUniform2f(unlit_.uSize, 1, 1);
-    glUniform1f(unlit_.uRadius, 0);
-    glUniform4fv(unlit_.uColor, 1, glm::value_ptr(tint));
-    glBindTexture(GL_TEXTURE_2D, TextureId(texture));
-    if (BindMesh(quad_)) DrawIndexed(quad_.indices.size());
+    DrawUnlitQuad(glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, 2.0f, 1.0f)), tint, texture);
     glDepthMask(GL_TRUE);
 }
 
@@ -98,8 +90,11 @@ void Renderer::DrawSprite(const Texture* texture, glm::vec4 color, const glm::ma
 }
 
 void Renderer::DrawSpriteNow(const Texture* texture, glm::vec4 color, const glm::mat4& model) {
+    DrawUnlitQuad(viewProj_ * model, color, texture);
+}
+
+void Renderer::DrawUnlitQuad(const glm::mat4& mvp, glm::vec4 color, const Texture* texture) {
     glUseProgram(unlit_.id);
-    glm::mat4 mvp = viewProj_ * model;
     glUniformMatrix4fv(unlit_.uViewProj, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniform4f(unlit_.uUvRect, 0, 0, 1, 1);
     glUniform2f(unlit_.uSize, 1, 1);
