@@ -36,28 +36,6 @@ private:
     uint64_t state_;
 };
 
-// Pink (-3 dB/octave) noise, Paul Kellet's filter over white noise.
-class PinkNoise {
-public:
-    explicit PinkNoise(uint64_t seed) : rng_(seed) {}
-    double Next() {
-        const double w = rng_.White();
-        b0_ = 0.99886 * b0_ + w * 0.0555179;
-        b1_ = 0.99332 * b1_ + w * 0.0750759;
-        b2_ = 0.96900 * b2_ + w * 0.1538520;
-        b3_ = 0.86650 * b3_ + w * 0.3104856;
-        b4_ = 0.55000 * b4_ + w * 0.5329522;
-        b5_ = -0.7616 * b5_ - w * 0.0168980;
-        const double out = b0_ + b1_ + b2_ + b3_ + b4_ + b5_ + b6_ + w * 0.5362;
-        b6_ = w * 0.115926;
-        return out * 0.11;
-    }
-
-private:
-    Rng rng_;
-    double b0_ = 0, b1_ = 0, b2_ = 0, b3_ = 0, b4_ = 0, b5_ = 0, b6_ = 0;
-};
-
 // Paul Kellet's pink filter on its own, for inputs that must repeat (loops).
 class PinkFilter {
 public:
@@ -75,6 +53,17 @@ public:
 
 private:
     double b0_ = 0, b1_ = 0, b2_ = 0, b3_ = 0, b4_ = 0, b5_ = 0, b6_ = 0;
+};
+
+// Pink (-3 dB/octave) noise, Paul Kellet's filter over white noise.
+class PinkNoise {
+public:
+    explicit PinkNoise(uint64_t seed) : rng_(seed) {}
+    double Next() { return filter_.Process(rng_.White()); }
+
+private:
+    Rng rng_;
+    PinkFilter filter_;
 };
 
 // Brown (-6 dB/octave) noise: leaky integrated white noise, the body of rumbles.
