@@ -16,6 +16,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "PrefsOnDisk.h"
 
 namespace fs = std::filesystem;
 using engine::LogCapture;
@@ -168,20 +169,7 @@ TEST_F(PrefsTest, AKilledProcessKeepsEverythingSaved) {
 
 TEST_F(PrefsTest, WritesReachTheFileInBatchesOrAtOnceWhenSaved) {
     ASSERT_TRUE(PlayerPrefs::Open(file));
-    auto onDisk = [&](const char* key) -> std::optional<long long> {
-        sqlite3* db = nullptr;
-        std::optional<long long> v;
-        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
-                sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
-                if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
-            }
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
-        return v;
-    };
+    auto onDisk = [&](const char* key) { return OnDisk(file, key); };
     auto waitFor = [&](const char* key, long long want) {
         for (int i = 0; i < 400; ++i) {
             PlayerPrefs::Commit();  // the end of a frame

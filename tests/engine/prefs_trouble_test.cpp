@@ -22,6 +22,7 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/DataFolderLock.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "PrefsOnDisk.h"
 
 namespace fs = std::filesystem;
 using engine::LogCapture;
@@ -94,22 +95,6 @@ void Install() {
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A value straight from the file, read as another program would.
-std::optional<long long> OnDisk(const std::string& file, const char* key) {
-    sqlite3* db = nullptr;
-    std::optional<long long> v;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
-            if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return v;
 }
 
 void Exec(const std::string& file, const char* sql) {
