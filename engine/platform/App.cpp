@@ -18,6 +18,7 @@
 #include "engine/platform/StartupTimes.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/services/GameServices.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/resources/Resources.h"
@@ -287,6 +288,9 @@ std::chrono::steady_clock::time_point AppFrameStart() { return gApp ? gApp->fram
 
 int StopApp() {
     SceneManager::Unload();
+    // The game services go before the store: the local boards' file is closed with its journal
+    // folded in, and everything is on disk before the browser build writes its folder back.
+    GameServices::Reset();
     std::vector<std::string> dump = gOptions.dumpPrefs ? PlayerPrefs::DumpLines() : std::vector<std::string>{};
     PlayerPrefs::Close();
     for (const auto& line : dump) std::printf("%s\n", line.c_str());

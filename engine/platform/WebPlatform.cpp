@@ -24,6 +24,7 @@
 #include "engine/platform/ScriptPlayer.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/services/LeaderboardStore.h"
 
 extern "C" {
 // WebLibrary.js
@@ -241,6 +242,7 @@ void WebFrame() {
 
 int RunApp(int argc, char** argv, const AppHooks& hooks) {
     PlayerPrefs::SetCommitListener([] { tilt_store_changed(); });
+    LeaderboardStore::SetCommitListener([] { tilt_store_changed(); });
     if (auto status = StartApp(argc, argv, hooks)) {
         tilt_exit(*status);
         return *status;

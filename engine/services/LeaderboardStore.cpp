@@ -7,9 +7,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
+#include "engine/services/LeaderboardWriter.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -106,27 +108,53 @@ void BindText(sqlite3_stmt* st, int i, const std::string& s) {
 }  // namespace
 
 struct LeaderboardStore::Impl {
+    // The boards as the game sees them: a copy in memory that every read and submission uses,
+    // so the game's thread never waits on the disk. The file is the writer's.
     sqlite3* db = nullptr;
     sqlite3_stmt* submit = nullptr;
     sqlite3_stmt* top = nullptr;
     sqlite3_stmt* entry = nullptr;
     sqlite3_stmt* boards = nullptr;
+    std::unique_ptr<boards::LeaderboardWriter> writer;
     std::string path;
+    long long commitsSeen = 0;
+
+    static std::function<void()>& OnCommit() {
+        static std::function<void()> listener;
+        return listener;
+    }
+
+    // What the writer has said goes into the log from the game's thread.
+    void TakeNews() {
+        if (!writer) return;
+        std::vector<std::string> lines;
+        long long commits = 0;
+        writer->TakeNews(lines, commits);
+        for (const std::string& line : lines) Debug::Log(line);
+        if (commits != commitsSeen && OnCommit()) OnCommit()();
+        commitsSeen = commits;
+    }
 
     void Close() {
+        if (writer) {
+            writer->Stop();
+            TakeNews();
+            writer.reset();
+        }
         for (sqlite3_stmt** st : {&submit, &top, &entry, &boards}) {
             sqlite3_finalize(*st);
             *st = nullptr;
         }
         if (db) sqlite3_close(db);
         db = nullptr;
+        commitsSeen = 0;
     }
 
-    int Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    static int Exec(sqlite3* on, const char* sql) { return sqlite3_exec(on, sql, nullptr, nullptr, nullptr); }
 
-    int QuickCheck() {
+    static int QuickCheck(sqlite3* on) {
         sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+        int rc = sqlite3_prepare_v2(on, "PRAGMA quick_check", -1, &st, nullptr);
         if (rc != SQLITE_OK) return rc;
         rc = sqlite3_step(st);
         int result = SQLITE_OK;
@@ -139,24 +167,73 @@ struct LeaderboardStore::Impl {
         return result;
     }
 
-    // Opens the file and gets it ready; on failure closes it again and says why.
-    int TryOpen(const std::string& file, std::string& why) {
-        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc == SQLITE_OK) sqlite3_busy_timeout(db, 200);
-        if (rc == SQLITE_OK && file != ":memory:") rc = Exec("PRAGMA journal_mode=WAL");
-        if (rc == SQLITE_OK) rc = Exec("PRAGMA synchronous=NORMAL");
-        if (rc == SQLITE_OK) rc = QuickCheck();
-        if (rc == SQLITE_OK) rc = Exec(kSchema);
+    static std::string Why(sqlite3* on, int rc) {
+        std::string why = on ? sqlite3_errmsg(on) : sqlite3_errstr(rc);
+        if (why.empty() || why == "not an error") why = sqlite3_errstr(rc);
+        return why;
+    }
+
+    // Opens the file and checks it. A file that holds nothing yet is only created here: the
+    // writer sets it up (WAL, the table), so its disk waits stay off the game's thread. On
+    // failure closes it again and says why.
+    static int OpenFile(const std::string& file, sqlite3*& out, bool& fresh, std::string& why) {
+        std::error_code ec;
+        fresh = !fs::exists(file, ec) || (fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0);
+        sqlite3* f = nullptr;
+        int rc = sqlite3_open_v2(file.c_str(), &f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK) sqlite3_busy_timeout(f, 200);
+        // Reading the schema makes SQLite open the file (creating an empty one), so a folder that
+        // cannot hold it is told here.
+        if (rc == SQLITE_OK) rc = Exec(f, "SELECT count(*) FROM sqlite_schema");
+        if (rc == SQLITE_OK && !fresh) rc = QuickCheck(f);
+        if (rc == SQLITE_OK && !fresh) rc = boards::LeaderboardWriter::SetUp(f, kSchema);
+        if (rc != SQLITE_OK) {
+            why = Why(f, rc);
+            sqlite3_close(f);
+            f = nullptr;
+        }
+        out = f;
+        return rc;
+    }
+
+    // The copy in memory, of `file` when given; its statements ready.
+    int OpenCopy(sqlite3* file, std::string& why) {
+        int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK && file) {
+            sqlite3_backup* copy = sqlite3_backup_init(db, "main", file, "main");
+            if (!copy) {
+                rc = sqlite3_errcode(db);
+            } else {
+                sqlite3_backup_step(copy, -1);
+                rc = sqlite3_backup_finish(copy);
+            }
+        }
+        if (rc == SQLITE_OK) rc = Exec(db, kSchema);
         if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kSubmit, -1, &submit, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kTop, -1, &top, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kEntry, -1, &entry, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kBoards, -1, &boards, nullptr);
         if (rc != SQLITE_OK) {
-            why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-            if (why.empty() || why == "not an error") why = sqlite3_errstr(rc);
+            why = Why(db, rc);
             Close();
         }
         return rc;
+    }
+
+    // The file, then the copy of it; the file goes to the writer.
+    int TryOpen(const std::string& file, std::string& why) {
+        if (file == ":memory:") return OpenCopy(nullptr, why);
+        sqlite3* f = nullptr;
+        bool fresh = false;
+        int rc = OpenFile(file, f, fresh, why);
+        if (rc != SQLITE_OK) return rc;
+        rc = OpenCopy(fresh ? nullptr : f, why);
+        if (rc != SQLITE_OK) {
+            sqlite3_close(f);
+            return rc;
+        }
+        writer = std::make_unique<boards::LeaderboardWriter>(f, file, fresh ? kSchema : nullptr, kSubmit);
+        return SQLITE_OK;
     }
 };
 
@@ -192,20 +269,34 @@ bool LeaderboardStore::Submit(const std::string& board, const std::string& playe
         if (why) *why = "the leaderboards are not open";
         return false;
     }
+    const std::int64_t at = NowMs();
     sqlite3_stmt* st = impl_->submit;
     Use use{st};
     BindText(st, 1, board);
     BindText(st, 2, playerId);
     BindText(st, 3, playerName);
     sqlite3_bind_int64(st, 4, score);
-    sqlite3_bind_int64(st, 5, NowMs());
+    sqlite3_bind_int64(st, 5, at);
     int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
         if (why) *why = sqlite3_errmsg(impl_->db);
         return false;
     }
+    // The same upsert, with the same moment, goes to the file.
+    if (impl_->writer) impl_->writer->Add({board, playerId, playerName, score, at});
     return true;
 }
+
+void LeaderboardStore::Poll() { impl_->TakeNews(); }
+
+bool LeaderboardStore::Flush() {
+    if (!impl_->writer) return false;
+    const bool saved = impl_->writer->Flush();
+    impl_->TakeNews();
+    return saved;
+}
+
+void LeaderboardStore::SetCommitListener(std::function<void()> listener) { Impl::OnCommit() = std::move(listener); }
 
 std::vector<LeaderboardEntry> LeaderboardStore::Top(const std::string& board, int count,
                                                     const std::string& localPlayerId) const {

@@ -1,7 +1,12 @@
 #pragma once
 // The local leaderboards: one SQLite file holding, for every board, each player's highest
-// reported score. Every value goes in through bound parameters.
+// reported score. Every value goes in through bound parameters. Reads and submissions use a
+// copy in memory, made at Open, so a submission is seen at once and the game's thread never
+// waits on the disk; a writer thread commits each submission to the file right away (in the
+// browser build, right after the submission) and closes it, journal folded in, at Close. A
+// killed process loses no submission the writer has committed, which it does within moments.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +27,8 @@ public:
     // that is damaged or not a database is moved aside to "<file>.corrupt-<time>" and a fresh one
     // is started, with a log line. Throws std::runtime_error saying why it cannot be opened.
     void Open(const std::string& path);
+    // Saves what is still to be saved (waiting for it), folds the journal into the file and
+    // closes it.
     void Close();
     bool IsOpen() const;
     const std::string& path() const;
@@ -38,6 +45,16 @@ public:
     std::optional<LeaderboardEntry> EntryOf(const std::string& board, const std::string& playerId) const;
     // Every board that holds an entry, by identifier.
     std::vector<std::string> Boards() const;
+
+    // Game's thread, once a frame: logs what the writer has to say (a save that failed, saving
+    // again) and tells the commit listener when submissions reached the file.
+    void Poll();
+    // Waits until every submission so far has been tried; true when all of them are in the file.
+    // False without a file. For tests and benchmarks.
+    bool Flush();
+    // Called from Poll (on the game's thread) after submissions reached the file; the browser
+    // build writes its file system back from here.
+    static void SetCommitListener(std::function<void()> listener);
 
 private:
     struct Impl;

@@ -151,6 +151,7 @@ void LocalGameServices::ShowLeaderboardUI() {
 }
 
 void LocalGameServices::DeliverCompletions() {
+    store_.Poll();
     // Completions may ask for more; those wait for their own frame.
     std::vector<Pending> due;
     auto split = std::stable_partition(pending_.begin(), pending_.end(),

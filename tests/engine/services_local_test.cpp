@@ -1,10 +1,12 @@
 // The local game-services provider and its leaderboard file.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -17,6 +19,24 @@ using namespace engine;
 namespace fs = std::filesystem;
 
 TempFolder TempDir(const std::string& name) { return FreshTempFolder("tiltball-services-" + name + "-"); }
+
+// A player's score on a board straight from the file, as another program would read it.
+std::optional<long long> ScoreOnDisk(const fs::path& file, const char* board, const char* player) {
+    sqlite3* db = nullptr;
+    std::optional<long long> v;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT score FROM scores WHERE board = ?1 AND player_id = ?2", -1, &st, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(st, 1, board, -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, player, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return v;
+}
 
 class LocalServices : public ::testing::Test {
 protected:
@@ -200,6 +220,70 @@ TEST_F(LocalServices, ScoresLiveInAFileNextToThePreferenceStore) {
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0].score, 250);
     EXPECT_TRUE(top[0].isLocalPlayer);
+}
+
+// The game's thread reads and submits against the copy in memory; the writer brings each
+// submission to the file, in a fresh folder as in one that holds the boards already, and the
+// journal is folded into the file at close.
+TEST_F(LocalServices, ASubmissionIsSeenAtOnceAndReachesTheFileWhichClosesWithoutItsJournal) {
+    auto dir = TempDir("writer");
+    const fs::path file = dir / "leaderboards.db";
+    for (int run = 0; run < 2; ++run) {
+        const bool fresh = run == 0;
+        LeaderboardStore store;
+        store.Open(file.string());
+        EXPECT_TRUE(fs::exists(file)) << "made at open, so a folder that cannot hold it is told at once";
+        ASSERT_TRUE(store.Submit("best", "p1", "Ann", fresh ? 100 : 50));  // lower on the second run
+        ASSERT_TRUE(store.Submit("best", "p2", "Bob", 200 + run));
+        auto top = store.Top("best", 5, "p1");
+        ASSERT_EQ(top.size(), 2u) << run;
+        EXPECT_EQ(top[0].score, 200 + run);
+        EXPECT_EQ(top[1].score, 100) << "the best stays, on the copy as in the file";
+        ASSERT_TRUE(store.Flush()) << run;
+        EXPECT_EQ(ScoreOnDisk(file, "best", "p1"), 100) << run;
+        EXPECT_EQ(ScoreOnDisk(file, "best", "p2"), 200 + run) << run;
+        ASSERT_TRUE(store.Submit("total", "p1", "Ann", 7 + run));  // left for Close to save
+        store.Close();
+        EXPECT_FALSE(fs::exists(dir / "leaderboards.db-wal")) << run;
+        EXPECT_FALSE(fs::exists(dir / "leaderboards.db-shm")) << run;
+        EXPECT_EQ(ScoreOnDisk(file, "total", "p1"), 7 + run) << run;
+    }
+    LeaderboardStore again;
+    again.Open(file.string());
+    EXPECT_EQ(again.Boards(), (std::vector<std::string>{"best", "total"}));
+    ASSERT_TRUE(again.EntryOf("best", "p2").has_value());
+    EXPECT_EQ(again.EntryOf("best", "p2")->score, 201);
+}
+
+// Another program holding the file's write lock: the submission is kept and seen in the game,
+// the log says once that it could not be saved, and it is saved once the file is free.
+TEST_F(LocalServices, ASaveThatFailsIsKeptAndSavedOnceTheFileIsFree) {
+    auto dir = TempDir("held");
+    const fs::path file = dir / "leaderboards.db";
+    LogCapture log;
+    LeaderboardStore store;
+    store.Open(file.string());
+    ASSERT_TRUE(store.Submit("best", "p1", "Ann", 10));
+    ASSERT_TRUE(store.Flush());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(store.Submit("best", "p1", "Ann", 20));
+    EXPECT_TRUE(store.Submit("best", "p2", "Bob", 30));
+    EXPECT_EQ(store.EntryOf("best", "p1")->score, 20);
+    EXPECT_FALSE(store.Flush());
+    EXPECT_FALSE(store.Flush());
+    const std::string failed = "Local leaderboards " + file.string() + ": could not save (";
+    EXPECT_EQ(log.StartingWith(failed).size(), 1u) << "said once";
+    EXPECT_EQ(ScoreOnDisk(file, "best", "p1"), 10);
+
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(log.Count("Local leaderboards " + file.string() + ": saved again"), 1);
+    EXPECT_EQ(ScoreOnDisk(file, "best", "p1"), 20);
+    EXPECT_EQ(ScoreOnDisk(file, "best", "p2"), 30);
 }
 
 TEST_F(LocalServices, ADamagedFileIsMovedAsideAndTheBoardsStartEmpty) {
