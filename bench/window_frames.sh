@@ -3,10 +3,13 @@
 # off, timed at the buffer swap by bench/swap_timer.c, interleaved at 540x960, 1080x1920 and
 # 1440x2560. Tiltball plays with the built-in player; Neverball plays a level with its floor
 # tilting. Needs xvfb and neverball installed by hand (measuring only: not in packages.txt).
-#   bench/window_frames.sh [TILTBALL_BINARY]
+#   bench/window_frames.sh [TILTBALL_BINARY] [SIZE...]   (sizes default to the three above)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TILT=${1:-$PWD/build/release/app/tiltball}
+[ $# -gt 0 ] && shift
+SIZES=("$@")
+[ ${#SIZES[@]} -eq 0 ] && SIZES=(540x960 1080x1920 1440x2560)
 WORK=$(mktemp -d)
 trap 'kill $XVFB 2>/dev/null || true; rm -rf "$WORK"' EXIT
 gcc -O2 -shared -fPIC -o "$WORK/swap_timer.so" bench/swap_timer.c $(pkg-config --cflags sdl2) -ldl -lm
@@ -17,8 +20,9 @@ sleep 2
 export DISPLAY=":$DISPLAY_NO" HOME="$WORK/home" vblank_mode=0 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
     MESA_GLES_VERSION_OVERRIDE=3.0 SWAP_WARMUP=${SWAP_WARMUP:-60} SWAP_FRAMES=${SWAP_FRAMES:-90}
 mkdir -p "$HOME/.neverball"
-printf '30 press\n32 release\n' > "$WORK/play.txt"
-for size in 540x960 1080x1920 1440x2560; do
+# Into a game at once (the menu's play button), so the frames timed are busy play.
+printf '5 button TapToPlayButton\n' > "$WORK/play.txt"
+for size in "${SIZES[@]}"; do
     w=${size%x*} h=${size#*x}
     printf 'fullscreen 0\nwidth %s\nheight %s\nvsync 0\nmultisample 0\nfps 0\n' "$w" "$h" > "$HOME/.neverball/neverballrc"
     nb=$(LD_PRELOAD="$WORK/swap_timer.so" SWAP_TILT=1 timeout 300 /usr/games/neverball -l map-easy/curved.sol 2>&1 |

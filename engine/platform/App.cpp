@@ -102,7 +102,9 @@ bool OpenWindow(AppState& app, const Options& opt) {
     wo.width = opt.width;
     wo.height = opt.height;
     wo.headless = opt.headless;
-    wo.msaaSamples = 4;  // smooth edges wherever the GL driver offers multisampling
+    // A single-sampled window: the renderer multisamples the meshes' rectangle itself, so four
+    // samples a pixel are cleared, shaded and resolved only where the board and the ball are.
+    wo.msaaSamples = 0;
     std::string err;
     app.window = Window::Create(wo, &err);
     if (!app.window) {

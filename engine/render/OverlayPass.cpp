@@ -155,9 +155,22 @@ void Renderer::DrawText(std::string_view utf8, const Font& font, float pixelSize
 void Renderer::FlushOverlay() {
     lastPlain_ = false;
     if (uiVerts_.empty()) return;
-    const size_t quads = uiVerts_.size() / 4;
+    UiBatch batch{uiKind_, uiTex_, uiKind_ == UiKind::Layers ? uiTex2_ : nullptr, uiOpaque_, 0, uiVerts_.size() / 4};
+    if (recording_) {  // the backdrop's: drawn at EndBackdrop, if its picture is out of date
+        batch.first = backdropVerts_.size() / 4;
+        backdropBatches_.push_back(batch);
+        backdropVerts_.insert(backdropVerts_.end(), uiVerts_.begin(), uiVerts_.end());
+    } else {
+        ClearColorIfPending();
+        DrawUiBatch(batch, uiVerts_.data());
+    }
+    uiVerts_.clear();
+}
+
+void Renderer::DrawUiBatch(const UiBatch& batch, const UiVertex* verts) {
+    const size_t quads = batch.quads;
     const size_t bytes = quads * 4 * sizeof(UiVertex);
-    const Program& p = uiKind_ == UiKind::Text ? uiText_ : uiKind_ == UiKind::Layers ? uiLayers_ : ui_;
+    const Program& p = batch.kind == UiKind::Text ? uiText_ : batch.kind == UiKind::Layers ? uiLayers_ : ui_;
     glUseProgram(p.id);
     // One vertex buffer a frame: batches are appended to it, and it is renewed when full.
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
@@ -166,25 +179,23 @@ void Renderer::FlushOverlay() {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVboCapacity_), nullptr, GL_STREAM_DRAW);
         uiVboUsed_ = 0;
     }
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(uiVboUsed_), static_cast<GLsizeiptr>(bytes),
-                    uiVerts_.data());
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(uiVboUsed_), static_cast<GLsizeiptr>(bytes), verts);
     EnsureQuadIndices(quads);
     glBindVertexArray(uiVao_);
     SetUiAttributes(uiVboUsed_);
     uiVboUsed_ += bytes;
     glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(width_), static_cast<float>(height_), 0.0f, -1.0f, 1.0f);
     glUniformMatrix4fv(p.uViewProj, 1, GL_FALSE, glm::value_ptr(ortho));
-    if (uiKind_ == UiKind::Layers) {
-        const unsigned id = TextureId(uiTex2_);
+    if (batch.kind == UiKind::Layers) {
+        const unsigned id = TextureId(batch.texture2);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, id);
         glActiveTexture(GL_TEXTURE0);
     }
-    glBindTexture(GL_TEXTURE_2D, TextureId(uiTex_));
-    SetBlend(uiOpaque_ ? Blend::Off : Blend::Alpha);
+    glBindTexture(GL_TEXTURE_2D, TextureId(batch.texture));
+    SetBlend(batch.opaque ? Blend::Off : Blend::Alpha);
     DrawIndexed(quads * 6);
     ++stats_.uiBatches;
-    uiVerts_.clear();
 }
 
 }  // namespace engine

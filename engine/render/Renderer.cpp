@@ -63,6 +63,7 @@ bool Renderer::CreateGpu() {
         failed_ = true;
         return false;
     }
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     glUseProgram(uiLayers_.id);
     glUniform1i(glGetUniformLocation(uiLayers_.id, "uTex2"), 1);
     overdrawApplied_ = false;
@@ -121,6 +122,7 @@ void Renderer::Shutdown() {
     gpu::DrainDeletes(generation_);
     for (Program* p : {&lit_, &unlit_, &stream_, &ui_, &uiLayers_, &uiText_})
         if (p->id) glDeleteProgram(p->id);
+    for (Target* t : {&backdrop_, &smooth_, &resolved_}) ReleaseTarget(*t);
     glDeleteTextures(1, &whiteTex_);
     glDeleteBuffers(1, &streamVbo_);
     glDeleteBuffers(1, &uiVbo_);
@@ -139,6 +141,8 @@ void Renderer::ReleaseGpu() {
     particleVerts_.clear();
     uiVerts_.clear();
     lastPlain_ = false;
+    backdrop_ = smooth_ = resolved_ = Target{};
+    backdropValid_ = recording_ = smoothFailed_ = colorPending_ = false;
     ready_ = false;
     failed_ = false;
     inOverlay_ = false;
@@ -155,11 +159,13 @@ void Renderer::BeginFrame(int width, int height, glm::vec4 clearColor) {
     uiVerts_.clear();
     lastPlain_ = false;
     inOverlay_ = false;
+    recording_ = false;
     stats_ = {};
     if (!EnsureReady()) return;
     ApplyOverdraw();
     uiVboUsed_ = uiVboCapacity_;  // the overlay's first batch takes a fresh vertex buffer
     if (overdraw_) clearColor = glm::vec4(0.0f);
+    clearColor_ = clearColor;
     glDisable(GL_BLEND);
     blend_ = Blend::Off;
     SetBlend(Blend::Off);
@@ -169,9 +175,10 @@ void Renderer::BeginFrame(int width, int height, glm::vec4 clearColor) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
-    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     glClearDepthf(1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // The colour is cleared before the first thing drawn, unless the backdrop's copy covers it.
+    colorPending_ = true;
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CCW);
     glCullFace(GL_BACK);
@@ -181,6 +188,13 @@ void Renderer::BeginFrame(int width, int height, glm::vec4 clearColor) {
               glm::perspective(glm::radians(60.0f), static_cast<float>(width_) / static_cast<float>(height_), 0.1f,
                                100.0f),
               glm::vec3(0, 0, 5));
+}
+
+void Renderer::ClearColorIfPending() {
+    if (!colorPending_) return;
+    colorPending_ = false;
+    glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void Renderer::SetCamera(const glm::mat4& view, const glm::mat4& proj, glm::vec3 cameraPos) {
@@ -215,6 +229,7 @@ void Renderer::EndFrame() {
     if (!ready_) return;
     FlushOverlay();
     FlushScene();
+    ClearColorIfPending();
     if (overdraw_) ShowOverdraw();
     glBindVertexArray(0);
     GLenum err = glGetError();
@@ -263,6 +278,7 @@ std::vector<std::uint8_t> Renderer::ReadPixels(int& width, int& height) {
     if (!ready_) return {};
     FlushOverlay();
     FlushScene();
+    ClearColorIfPending();
     width = width_;
     height = height_;
     std::vector<std::uint8_t> raw(static_cast<size_t>(width) * height * 4);

@@ -14,7 +14,8 @@
 //
 // Its parts: Renderer.cpp (GL start and stop, the frame, camera, light, screenshots, blending),
 // ScenePass.cpp (background, meshes, sprites, particles, the transparent queue),
-// OverlayPass.cpp (the batched 2D rectangles and text), Overdraw.cpp (the fill heat map),
+// OverlayPass.cpp (the batched 2D rectangles and text), Backdrop.cpp (the picture behind the
+// scene, kept), EdgePass.cpp (the meshes' multisampled rectangle), Overdraw.cpp (the fill heat map),
 // GpuUpload.cpp (textures, meshes and the quad index
 // buffer on the GPU), ShaderProgram.cpp (compiling and linking) and Shaders.cpp (the GLSL).
 #include <cstdint>
@@ -76,7 +77,19 @@ public:
     // Framebuffer to draw into (0 = the window's).
     void SetTargetFramebuffer(unsigned fbo) { targetFbo_ = fbo; }
 
+    // Anti-aliasing of the 3D meshes: they are drawn multisampled (this many samples, 0 = off;
+    // fewer when the driver offers fewer) into a framebuffer covering only their rectangle on
+    // screen, which is then resolved into the frame. The rest of the frame is single-sampled:
+    // sprites, particles and the overlay are soft or anti-aliased in their shaders.
+    void SetMeshSamples(int samples) { meshSamples_ = samples; }
+
     void BeginFrame(int width, int height, glm::vec4 clearColor);
+    // What is drawn between BeginBackdrop and EndBackdrop (the scene's backgrounds and the
+    // canvases behind the 3D scene) is drawn once into a picture the size of the frame, which
+    // EndBackdrop copies in; later frames only copy it, until anything drawn changes (a picture,
+    // a colour, a place, the frame's size). The overdraw view draws it every frame instead.
+    void BeginBackdrop();
+    void EndBackdrop();
     // Fills the screen behind the 3D scene: texture (stretched, v = 0 at the top) times tint;
     // a null texture gives the tint alone. Draws at once, so call it before the scene's meshes.
     void DrawBackground(const Texture* texture, glm::vec4 tint);
@@ -125,6 +138,8 @@ public:
     struct FrameStats {
         int drawCalls = 0;
         int uiBatches = 0;
+        int copies = 0;           // framebuffer blits (the backdrop, the meshes' multisampled rectangle)
+        bool backdropDrawn = false;  // the backdrop's picture was drawn anew this frame
         float meanFragments = 0;  // shaded fragments per pixel, in the overdraw view (at EndFrame)
     };
     const FrameStats& stats() const { return stats_; }
@@ -161,6 +176,21 @@ private:
         glm::vec2 uv2{0.0f};
         glm::vec4 color2{0.0f};
     };
+    enum class UiKind { Image, Layers, Text };
+    // A run of overlay quads drawn with one call.
+    struct UiBatch {
+        UiKind kind = UiKind::Image;
+        const Texture* texture = nullptr;
+        const Texture* texture2 = nullptr;
+        bool opaque = false;
+        size_t first = 0, quads = 0;  // quads in the vertex list it was recorded in
+    };
+    // A framebuffer of the renderer's own: a colour picture (a texture, or a multisampled
+    // renderbuffer) and, if asked, a depth buffer.
+    struct Target {
+        unsigned fbo = 0, color = 0, depth = 0;
+        int width = 0, height = 0, samples = 0;
+    };
     enum class Blend { Off, Alpha, Additive };
     struct Program {
         unsigned id = 0;
@@ -179,6 +209,8 @@ private:
     void DrawSpriteNow(const Texture* texture, glm::vec4 color, const glm::mat4& model);
     // The unlit program on the unit quad: a picture tinted by `color` under `mvp`.
     void DrawUnlitQuad(const glm::mat4& mvp, glm::vec4 color, const Texture* texture);
+    // The same with a GL texture and the part of it to show (u0, v0 at the quad's top-left, u1, v1).
+    void DrawUnlitQuad(const glm::mat4& mvp, glm::vec4 color, unsigned textureId, glm::vec4 uvRect);
     void DrawStream(const StreamVertex* verts, size_t quads, const Texture* texture, const glm::mat4& viewProj,
                     bool sdf);
     void EnsureQuadIndices(size_t quads);
@@ -188,12 +220,29 @@ private:
     bool Opaque(const Texture* texture, glm::vec4 color);
     // order_ = the indices of items by view depth, nearest or farthest first (queue order among equals).
     void SortByDepth(const std::vector<Queued>& items, bool nearFirst);
-    enum class UiKind { Image, Layers, Text };
     void PushUiQuad(const glm::vec2 (&pos)[4], const glm::vec2 (&uv)[4], glm::vec4 color, glm::vec2 size,
                     float radius, UiKind kind, const Texture* texture, bool opaque);
     void SetUiAttributes(size_t offset);
     void FlushOverlay();
+    void DrawUiBatch(const UiBatch& batch, const UiVertex* verts);
+    // Backdrop.cpp: its picture, drawn again when what it shows changed.
+    bool BackdropUnchanged() const;
+    void DrawBackdropBatches();
+    // EdgePass.cpp: the meshes' rectangle in GL pixels (x, y, w, h); false when none shows.
+    bool MeshRegion(glm::ivec4& region) const;
+    // Binds a multisampled framebuffer over `region` holding the frame's pixels there, with the
+    // scene's projection; false (nothing changed) when multisampling is not to be had.
+    bool BeginSmoothRegion(const glm::ivec4& region);
+    // Resolves the region into the frame and binds the frame again.
+    void EndSmoothRegion(const glm::ivec4& region);
+    bool EnsureTarget(Target& t, int width, int height, int samples, bool depth);
+    void ReleaseTarget(Target& t);
+    void DrawOpaqueMeshes();
+    // The transparent queue far to near: meshes only, or everything but meshes.
+    void DrawTransparent(bool meshes, bool others);
     void SetBlend(Blend mode);
+    // Clears the frame's colour if nothing has covered it yet (the frame must be bound).
+    void ClearColorIfPending();
     void ApplyOverdraw();
     void ShowOverdraw();
     float ViewDepth(glm::vec3 worldPos) const;
@@ -205,6 +254,23 @@ private:
     unsigned generation_ = 0;
     unsigned targetFbo_ = 0;
     int width_ = 0, height_ = 0;
+    glm::vec4 clearColor_{0.0f};
+    bool colorPending_ = false;  // the frame's colour is still to be cleared
+
+    // The backdrop: recorded batches and vertices of this frame, and what its picture shows.
+    bool recording_ = false;
+    std::vector<UiBatch> backdropBatches_;
+    std::vector<UiVertex> backdropVerts_;
+    std::vector<std::uint64_t> backdropKey_, cachedKey_;  // size, clear colour, batches, pictures
+    std::vector<UiVertex> cachedVerts_;
+    Target backdrop_;
+    bool backdropValid_ = false;
+
+    // The meshes' multisampled rectangle and its single-sampled copy.
+    int meshSamples_ = 4;
+    int maxSamples_ = 0;
+    Target smooth_, resolved_;
+    bool smoothFailed_ = false;
 
     bool overdraw_ = false;
     bool overdrawApplied_ = false;

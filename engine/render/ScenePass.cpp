@@ -16,15 +16,8 @@ namespace engine {
 
 void Renderer::DrawBackground(const Texture* texture, glm::vec4 tint) {
     if (!ready_) return;
-    FlushOverlay();
-    FlushScene();
-    inOverlay_ = false;
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    SetBlend(Opaque(texture, tint) ? Blend::Off : Blend::Alpha);
-    DrawUnlitQuad(glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, 2.0f, 1.0f)), tint, texture);
-    glDepthMask(GL_TRUE);
+    // A full-screen overlay picture: drawn in the overlay's batch (and kept in the backdrop).
+    DrawRect({0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_)}, tint, texture);
 }
 
 float Renderer::ViewDepth(glm::vec3 p) const { return -(view_ * glm::vec4(p, 1.0f)).z; }
@@ -94,13 +87,17 @@ void Renderer::DrawSpriteNow(const Texture* texture, glm::vec4 color, const glm:
 }
 
 void Renderer::DrawUnlitQuad(const glm::mat4& mvp, glm::vec4 color, const Texture* texture) {
+    DrawUnlitQuad(mvp, color, TextureId(texture), {0, 0, 1, 1});
+}
+
+void Renderer::DrawUnlitQuad(const glm::mat4& mvp, glm::vec4 color, unsigned textureId, glm::vec4 uvRect) {
     glUseProgram(unlit_.id);
     glUniformMatrix4fv(unlit_.uViewProj, 1, GL_FALSE, glm::value_ptr(mvp));
-    glUniform4f(unlit_.uUvRect, 0, 0, 1, 1);
+    glUniform4fv(unlit_.uUvRect, 1, glm::value_ptr(uvRect));
     glUniform2f(unlit_.uSize, 1, 1);
     glUniform1f(unlit_.uRadius, 0);
     glUniform4fv(unlit_.uColor, 1, glm::value_ptr(color));
-    glBindTexture(GL_TEXTURE_2D, TextureId(texture));
+    glBindTexture(GL_TEXTURE_2D, textureId);
     if (BindMesh(quad_)) DrawIndexed(quad_.indices.size());
 }
 
@@ -176,27 +173,27 @@ void Renderer::SortByDepth(const std::vector<Queued>& items, bool nearFirst) {
     });
 }
 
-void Renderer::FlushScene() {
-    if (!ready_ || (queue_.empty() && opaque_.empty())) return;
-    glEnable(GL_DEPTH_TEST);
-    if (!opaque_.empty()) {
-        // Near to far: what is hidden behind a nearer mesh fails the depth test before shading.
-        SortByDepth(opaque_, true);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_CULL_FACE);
-        SetBlend(Blend::Off);
-        for (std::uint32_t index : order_) {
-            const Queued& q = opaque_[index];
-            DrawMeshNow(*q.mesh, q.color, q.texture, q.shininess, q.specular, q.unlit, q.model, q.finish);
-        }
-        opaque_.clear();
+void Renderer::DrawOpaqueMeshes() {
+    if (opaque_.empty()) return;
+    // Near to far: what is hidden behind a nearer mesh fails the depth test before shading.
+    SortByDepth(opaque_, true);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    SetBlend(Blend::Off);
+    for (std::uint32_t index : order_) {
+        const Queued& q = opaque_[index];
+        DrawMeshNow(*q.mesh, q.color, q.texture, q.shininess, q.specular, q.unlit, q.model, q.finish);
     }
+}
+
+void Renderer::DrawTransparent(bool meshes, bool others) {
     if (queue_.empty()) return;
     // Far to near, blended over what is behind.
     SortByDepth(queue_, false);
     glDepthMask(GL_FALSE);
     for (std::uint32_t index : order_) {
         const Queued& q = queue_[index];
+        if (!(q.kind == Queued::Kind::Mesh ? meshes : others)) continue;
         SetBlend(q.additive ? Blend::Additive : Blend::Alpha);
         switch (q.kind) {
             case Queued::Kind::Mesh:
@@ -213,9 +210,40 @@ void Renderer::FlushScene() {
                 break;
         }
     }
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::FlushScene() {
+    if (!ready_ || (queue_.empty() && opaque_.empty())) return;
+    ClearColorIfPending();
+    glm::ivec4 region;
+    const bool smooth = MeshRegion(region) && BeginSmoothRegion(region);
+    glEnable(GL_DEPTH_TEST);
+    if (smooth) {
+        // The meshes multisampled in their rectangle, then sprites and particles in the frame,
+        // tested against the opaque meshes' depth (drawn again, depth only) so what is behind
+        // the board stays hidden.
+        DrawOpaqueMeshes();
+        DrawTransparent(true, false);
+        EndSmoothRegion(region);
+        const bool others = std::any_of(queue_.begin(), queue_.end(),
+                                        [](const Queued& q) { return q.kind != Queued::Kind::Mesh; });
+        if (others && !opaque_.empty()) {
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            glDepthMask(GL_TRUE);
+            glEnable(GL_CULL_FACE);
+            SetBlend(Blend::Off);
+            for (const Queued& q : opaque_) DrawMeshNow(*q.mesh, q.color, nullptr, 0, 0, true, q.model);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        }
+        DrawTransparent(false, true);
+    } else {
+        DrawOpaqueMeshes();
+        DrawTransparent(true, true);
+    }
+    opaque_.clear();
     queue_.clear();
     particleVerts_.clear();
-    glDepthMask(GL_TRUE);
 }
 
 }  // namespace engine

@@ -44,8 +44,11 @@ void SceneRenderer::Render(Scene& scene, Renderer& r, int width, int height, con
         for (ScreenBackground* b : list->backgrounds())
             if (b->enabled && (!cam || cam->SeesLayer(b->gameObject()->layer))) backs.push_back(b);
     SortFew(backs, [](auto* a, auto* b) { return a->order < b->order; });
+    // Kept as one picture while none of it changes.
+    r.BeginBackdrop();
     for (auto* b : backs) r.DrawBackground(b->texture.get(), b->tint);
     if (behind) behind();
+    r.EndBackdrop();
     if (!cam || !list) return;
 
     const Transform& ct = cam->transform();

@@ -49,6 +49,7 @@ Texture& Texture::operator=(const Texture& other) {
     gpuGeneration = 0;
     uploadedVersion = 0;
     ++version;
+    serial = NextSerial();
     return *this;
 }
 
@@ -86,6 +87,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
     uploadedVersion = other.uploadedVersion;
     version = other.version;
     gpuGeneration = other.gpuGeneration;
+    serial = NextSerial();
     other.glId = 0;
     other.gpuGeneration = 0;
     return *this;

@@ -66,6 +66,11 @@ public:
                (pixels.size() == static_cast<size_t>(width) * height * 4 || (!source.empty() && !decodeFailed));
     }
 
+    // Tells this picture from every other one made in this process, even one made later at the
+    // same address (the renderer's picture of the backdrop is keyed on it). Assigning a picture
+    // gives it a new one.
+    std::uint64_t serial = NextSerial();
+
     // Renderer-owned GPU state.
     mutable unsigned glId = 0;
     mutable unsigned uploadedVersion = 0;
@@ -74,6 +79,10 @@ public:
     mutable bool opaque = false;  // every texel's alpha is 255 (known once uploaded)
 
 private:
+    static std::uint64_t NextSerial() {
+        static std::uint64_t last = 0;
+        return ++last;
+    }
     mutable bool decodeFailed = false;
 };
 

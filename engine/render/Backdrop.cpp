@@ -1,0 +1,78 @@
+// The backdrop: the scene's backgrounds and the canvases behind the 3D scene, drawn once into a
+// picture the size of the frame and copied into every frame after. A full-screen picture
+// shaded every frame is most of a frame's fill on a phone; a copy of the same size and format
+// is a plain memory copy.
+#include <bit>
+#include <cstring>
+
+#include "engine/render/Gl.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+void Renderer::BeginBackdrop() {
+    if (!ready_) return;
+    FlushOverlay();
+    FlushScene();
+    backdropBatches_.clear();
+    backdropVerts_.clear();
+    // The overdraw view counts what the backdrop would shade: it is drawn every frame there.
+    recording_ = !overdraw_;
+}
+
+bool Renderer::BackdropUnchanged() const {
+    return backdropValid_ && backdrop_.fbo && backdrop_.width == width_ && backdrop_.height == height_ &&
+           backdropKey_ == cachedKey_ && backdropVerts_.size() == cachedVerts_.size() &&
+           std::memcmp(backdropVerts_.data(), cachedVerts_.data(), backdropVerts_.size() * sizeof(UiVertex)) == 0;
+}
+
+void Renderer::DrawBackdropBatches() {
+    for (const UiBatch& b : backdropBatches_) DrawUiBatch(b, &backdropVerts_[b.first * 4]);
+}
+
+void Renderer::EndBackdrop() {
+    if (!recording_) return;
+    FlushOverlay();
+    recording_ = false;
+    if (!ready_ || backdropBatches_.empty()) return;
+    // What the picture shows: the frame's size and clear colour, and each batch with its
+    // pictures (by serial and version: an address may be a later picture's).
+    backdropKey_.clear();
+    backdropKey_.push_back(static_cast<std::uint64_t>(width_) << 32 | static_cast<std::uint32_t>(height_));
+    for (int i = 0; i < 4; ++i) backdropKey_.push_back(std::bit_cast<std::uint32_t>(clearColor_[i]));
+    auto picture = [&](const Texture* t) {
+        backdropKey_.push_back(t ? t->serial : 0);
+        backdropKey_.push_back(t ? t->version : 0);
+    };
+    for (const UiBatch& b : backdropBatches_) {
+        backdropKey_.push_back(static_cast<std::uint64_t>(b.kind) << 1 | (b.opaque ? 1u : 0u));
+        backdropKey_.push_back(b.first << 32 | b.quads);
+        picture(b.texture);
+        picture(b.texture2);
+    }
+    if (!BackdropUnchanged()) {
+        backdropValid_ = false;
+        if (!EnsureTarget(backdrop_, width_, height_, 0, false)) {
+            ClearColorIfPending();
+            DrawBackdropBatches();  // no picture to keep: drawn straight into the frame
+            return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.fbo);
+        glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawBackdropBatches();
+        glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+        cachedKey_ = backdropKey_;
+        cachedVerts_ = backdropVerts_;
+        backdropValid_ = true;
+        stats_.backdropDrawn = true;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+    colorPending_ = false;  // the copy covers the whole frame
+    ++stats_.copies;
+}
+
+}  // namespace engine

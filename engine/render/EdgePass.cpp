@@ -1,0 +1,168 @@
+// The meshes' anti-aliasing: multisampled only over the rectangle they cover on screen. The
+// frame itself is single-sampled, so a phone clears, shades and resolves four samples a pixel
+// only where an edge of the board or the ball can be.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/render/Gl.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+namespace {
+
+// Sizes grow in steps of this many pixels, so a board moving about does not ask for a new
+// framebuffer every frame.
+constexpr int kStep = 128;
+
+// The size kept for `need` pixels: what there is while it is enough and not twice too big.
+int Fit(int have, int need, int limit) {
+    const int step = std::min(limit, (need + kStep - 1) / kStep * kStep);
+    return have >= need && have <= limit && have <= 2 * step ? have : step;
+}
+
+}  // namespace
+
+bool Renderer::MeshRegion(glm::ivec4& region) const {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    glm::vec2 lo(kInf), hi(-kInf);
+    bool whole = false;
+    auto add = [&](const Queued& q) {
+        if (q.kind != Queued::Kind::Mesh || q.mesh->vertices.empty()) return;
+        glm::vec3 bmin(kInf), bmax(-kInf);
+        for (const Vertex& v : q.mesh->vertices) {
+            bmin = glm::min(bmin, v.position);
+            bmax = glm::max(bmax, v.position);
+        }
+        const glm::mat4 m = viewProj_ * q.model;
+        for (int c = 0; c < 8; ++c) {
+            const glm::vec3 p(c & 1 ? bmax.x : bmin.x, c & 2 ? bmax.y : bmin.y, c & 4 ? bmax.z : bmin.z);
+            const glm::vec4 clip = m * glm::vec4(p, 1.0f);
+            if (!(clip.w > 1e-4f)) {  // reaches behind the camera: it may cover anything
+                whole = true;
+                return;
+            }
+            lo = glm::min(lo, glm::vec2(clip) / clip.w);
+            hi = glm::max(hi, glm::vec2(clip) / clip.w);
+        }
+    };
+    for (const Queued& q : opaque_) add(q);
+    for (const Queued& q : queue_) add(q);
+    if (whole) {
+        region = {0, 0, width_, height_};
+        return true;
+    }
+    if (!(lo.x <= hi.x && lo.y <= hi.y)) return false;
+    // NDC to pixels, a pixel or two of slack for the edges' partly covered pixels.
+    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    const int x0 = static_cast<int>(std::clamp(std::floor((lo.x * 0.5f + 0.5f) * w) - 2.0f, 0.0f, w));
+    const int y0 = static_cast<int>(std::clamp(std::floor((lo.y * 0.5f + 0.5f) * h) - 2.0f, 0.0f, h));
+    const int x1 = static_cast<int>(std::clamp(std::ceil((hi.x * 0.5f + 0.5f) * w) + 2.0f, 0.0f, w));
+    const int y1 = static_cast<int>(std::clamp(std::ceil((hi.y * 0.5f + 0.5f) * h) + 2.0f, 0.0f, h));
+    if (x1 <= x0 || y1 <= y0) return false;
+    region = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
+bool Renderer::EnsureTarget(Target& t, int width, int height, int samples, bool depth) {
+    if (t.fbo && t.width == width && t.height == height && t.samples == samples && (t.depth != 0) == depth)
+        return true;
+    ReleaseTarget(t);
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    if (samples > 0) {
+        glGenRenderbuffers(1, &t.color);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+    } else {
+        glGenTextures(1, &t.color);
+        glBindTexture(GL_TEXTURE_2D, t.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    }
+    if (depth) {
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    }
+    t.width = width;
+    t.height = height;
+    t.samples = samples;
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+    if (!complete) ReleaseTarget(t);
+    return complete;
+}
+
+void Renderer::ReleaseTarget(Target& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.color && t.samples > 0) glDeleteRenderbuffers(1, &t.color);
+    if (t.color && t.samples == 0) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t = Target{};
+}
+
+bool Renderer::BeginSmoothRegion(const glm::ivec4& region) {
+    // The overdraw view counts the meshes' own fragments.
+    const int samples = std::min(meshSamples_, maxSamples_);
+    if (samples < 2 || overdraw_ || smoothFailed_) return false;
+    const int w = Fit(smooth_.width, region.z, width_), h = Fit(smooth_.height, region.w, height_);
+    if (!EnsureTarget(smooth_, w, h, samples, true) || !EnsureTarget(resolved_, w, h, 0, false)) {
+        ReleaseTarget(smooth_);
+        ReleaseTarget(resolved_);
+        smoothFailed_ = true;
+        Debug::Log("Renderer: no multisampled framebuffer; the meshes' edges are drawn without anti-aliasing");
+        return false;
+    }
+    const int x = region.x, y = region.y, rw = region.z, rh = region.w;
+    // What the frame shows there (the backdrop, anything drawn before), under the meshes.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.fbo);
+    glBlitFramebuffer(x, y, x + rw, y + rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, smooth_.fbo);
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    SetBlend(Blend::Off);
+    // A multisampled framebuffer cannot be blitted into: the copy goes in as a 1:1 quad.
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    glm::mat4 mvp = glm::translate(glm::mat4(1.0f), glm::vec3(rw / fw - 1.0f, rh / fh - 1.0f, 0.0f));
+    mvp = glm::scale(mvp, glm::vec3(2.0f * rw / fw, 2.0f * rh / fh, 1.0f));
+    DrawUnlitQuad(mvp, glm::vec4(1.0f), resolved_.color, {0.0f, rh / fh, rw / fw, 0.0f});
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, rw, rh);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    // The scene's projection, the framebuffer standing where the region is in the frame.
+    glViewport(-x, -y, width_, height_);
+    ++stats_.copies;
+    return true;
+}
+
+void Renderer::EndSmoothRegion(const glm::ivec4& region) {
+    const int x = region.x, y = region.y, rw = region.z, rh = region.w;
+    // A multisampled resolve keeps its rectangle: into the copy at the same place, then moved.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, smooth_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.fbo);
+    glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFbo_);
+    glBlitFramebuffer(0, 0, rw, rh, x, y, x + rw, y + rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+    glViewport(0, 0, width_, height_);
+    stats_.copies += 2;
+}
+
+}  // namespace engine
