@@ -2,7 +2,7 @@
 // picture the size of the frame and copied into every frame after. A full-screen picture
 // shaded every frame is most of a frame's fill on a phone; a copy of the same size and format
 // is a plain memory copy.
-#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/render/Gl.h"
@@ -39,14 +39,18 @@ void Renderer::EndBackdrop() {
     // pictures (by serial and version: an address may be a later picture's).
     backdropKey_.clear();
     backdropKey_.push_back(static_cast<std::uint64_t>(width_) << 32 | static_cast<std::uint32_t>(height_));
-    for (int i = 0; i < 4; ++i) backdropKey_.push_back(std::bit_cast<std::uint32_t>(clearColor_[i]));
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &clearColor_[i], sizeof bits);
+        backdropKey_.push_back(bits);
+    }
     auto picture = [&](const Texture* t) {
         backdropKey_.push_back(t ? t->serial : 0);
         backdropKey_.push_back(t ? t->version : 0);
     };
     for (const UiBatch& b : backdropBatches_) {
         backdropKey_.push_back(static_cast<std::uint64_t>(b.kind) << 1 | (b.opaque ? 1u : 0u));
-        backdropKey_.push_back(b.first << 32 | b.quads);
+        backdropKey_.push_back(static_cast<std::uint64_t>(b.first) << 32 | b.quads);
         picture(b.texture);
         picture(b.texture2);
     }
