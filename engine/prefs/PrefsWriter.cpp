@@ -1,6 +1,9 @@
 #include "engine/prefs/PrefsWriter.h"
 
 #include <algorithm>
+#ifndef __EMSCRIPTEN__
+#include <pthread.h>
+#endif
 
 namespace engine::prefs {
 namespace {
@@ -33,7 +36,10 @@ PrefsWriter::PrefsWriter(std::unique_ptr<PrefsFile> file, const Map& values, boo
     backoff_ = retryOpen_ ? Clock::duration(kFirstReopen) : Clock::duration::zero();
     nextTry_ = Clock::now() + backoff_;
 #ifndef __EMSCRIPTEN__
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "tilt-prefs");  // as tools and tests see it
+        Run();
+    });
 #endif
 }
 

@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#ifndef __EMSCRIPTEN__
+#include <pthread.h>
+#endif
 
 namespace engine::boards {
 namespace {
@@ -27,7 +30,10 @@ LeaderboardWriter::LeaderboardWriter(sqlite3* db, std::string path, const char* 
     std::unique_lock<std::mutex> lock(mutex_);
     Work(lock);
 #else
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "tilt-boards");  // as tools and tests see it
+        Run();
+    });
 #endif
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/core/GameConstants.h"
 
@@ -24,9 +25,10 @@ void BackgroundsController::Start() {
     // Attached after the stored set is shown, so showing it stores nothing. Every change stores
     // its set; the toggle switched on reports after the one switched off, so its set wins.
     auto store = [](Toggle* t, const std::string& value) {
-        if (t) t->AddListener([value](bool) {
+        if (t) t->AddListener([value](bool isOn) {
             PlayerPrefs::SetString(GameConstants::BACKGROUNDS, value);
             PlayerPrefs::Save();
+            if (isOn) Debug::Log("Background set chosen: " + value);
         });
     };
     store(earthToggle, GameConstants::EARTH_BACKGROUND);

@@ -23,15 +23,23 @@
 
 namespace {
 
-std::map<std::string, std::string> Prefs(const GameRun& r) {
+// Every stored value as text, straight from the store's file (before a game run changes any:
+// the game scene's start stores the mode its level's board asks for).
+std::map<std::string, std::string> PrefsOnDisk(const std::filesystem::path& file) {
     std::map<std::string, std::string> out;
-    std::istringstream in(r.output);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("[pref] ", 0) == 0) {
-            auto eq = line.find('=');
-            out[line.substr(7, eq - 7)] = line.substr(eq + 1);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                out[k ? k : ""] = v ? v : "";
+            }
         }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
     return out;
 }
 
@@ -40,23 +48,39 @@ long Num(const std::map<std::string, std::string>& p, const std::string& k) {
     return it == p.end() ? 0 : std::stol(it->second);
 }
 
-// A script that keeps finishing games and choosing balls in the shop: a hundred frames of play,
-// tip the board, finish, replay; then a hundred frames of shop visits; again and again. Every
-// command is tried every ten frames, so the flow does not depend on how long a fall takes.
+// A script that keeps finishing games, choosing balls in the shop and changing settings: a
+// hundred frames of play (tip the board, finish, replay), a hundred frames of shop visits, a
+// hundred frames of settings (game mode and background set in the settings panel, then the
+// sound button); again and again. Every command is tried every ten frames, so the flow does not
+// depend on how long a fall takes.
 std::string EndlessGames() {
     std::string s;
     auto at = [&](int frame, const std::string& what) { s += std::to_string(frame) + " " + what + "\n"; };
-    for (int f = 5; f < 20000; f += 10) {
+    for (int f = 5; f < 30000; f += 10) {
         at(f + 6, "button FinishButton");
         at(f + 8, "button ReplayButton");
-        if ((f / 100) % 2 == 0) {
-            at(f + 1, "button TapToPlayButton");
-            for (int k = 2; k < 6; ++k) at(f + k, "key LEFT");
-        } else {
-            at(f + 1, "button ShopButton");
-            at(f + 2, (f / 200) % 2 == 0 ? "button BallButton9" : "button BallButton1");
-            at(f + 4, "button BallConfirmButton");
-            if (f % 100 >= 65) at(f + 7, "button BackButton");
+        switch ((f / 100) % 3) {
+            case 0:
+                at(f + 1, "button TapToPlayButton");
+                for (int k = 2; k < 6; ++k) at(f + k, "key LEFT");
+                break;
+            case 1:
+                at(f + 1, "button ShopButton");
+                at(f + 2, (f / 200) % 2 == 0 ? "button BallButton9" : "button BallButton1");
+                at(f + 4, "button BallConfirmButton");
+                if (f % 100 >= 65) at(f + 7, "button BackButton");
+                break;
+            default: {
+                const bool upgrade = (f / 10) % 2 == 0;
+                // A tap is let go on the next frame, where the next tap would move it: one
+                // every other frame. The panel shows from the frame after the tap that opens it.
+                at(f + 1, "button SettingsButton");
+                at(f + 3, upgrade ? "toggle UpgradeToggle" : "toggle OriginalToggle");
+                at(f + 5, upgrade ? "toggle SpaceToggle" : "toggle EarthToggle");
+                at(f + 7, "button SettingsCloseButton");
+                at(f + 9, "button SoundButton");
+                break;
+            }
         }
     }
     return s;
@@ -98,13 +122,102 @@ struct SeenLog {
     }
 };
 
+// How long the threads that carry a save (the frame thread, which hands changes over at the end
+// of its frame, and the store's writer) have waited for a processor while able to run, summed,
+// sampled over time. A loaded machine may hold them back for a while; the store cannot keep its
+// promise in time it is not given, so that time is added to it, and nothing else is.
+struct HeldBack {
+    using Clock = SeenLog::Clock;
+    pid_t pid;
+    std::string writerTask;  // the writer thread's /proc entry, once found
+    std::vector<std::pair<Clock::time_point, long long>> samples;
+
+    static long long WaitedNs(const std::string& task) {
+        std::ifstream in(task + "/schedstat");
+        long long running = 0, waiting = -1;
+        in >> running >> waiting;
+        return waiting;
+    }
+    void Sample() {
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+        if (writerTask.empty()) {
+            std::error_code ec;
+            for (const auto& t : std::filesystem::directory_iterator(tasks, ec)) {
+                std::ifstream comm(t.path() / "comm");
+                std::string name;
+                std::getline(comm, name);
+                if (name == "tilt-prefs") writerTask = t.path().string();
+            }
+        }
+        const long long frame = WaitedNs(tasks + std::to_string(pid));
+        const long long writer = writerTask.empty() ? 0 : WaitedNs(writerTask);
+        if (frame >= 0 && writer >= 0) samples.emplace_back(Clock::now(), frame + writer);
+    }
+    // Waited from `since` until the last sample.
+    std::chrono::nanoseconds Since(Clock::time_point since) const {
+        if (samples.empty()) return {};
+        long long from = samples.front().second;
+        for (const auto& [when, waited] : samples) {
+            if (when > since) break;
+            from = waited;  // the last sample at or before `since`: the longer span
+        }
+        return std::chrono::nanoseconds(samples.back().second - from);
+    }
+};
+
+// What a stored value may be after the kill: the value its last line seen in time set, or any
+// value a later line set (a later change may have reached the file too). Empty when no line
+// was seen in time. `valueOf` names the value a line sets, or nothing for other lines.
+std::vector<std::string> Allowed(const SeenLog& log, const std::vector<bool>& inTime,
+                                 const std::function<std::optional<std::string>(const std::string&)>& valueOf) {
+    std::optional<size_t> last;
+    for (size_t i = 0; i < log.lines.size(); ++i)
+        if (inTime[i] && valueOf(log.lines[i].second)) last = i;
+    std::vector<std::string> allowed;
+    if (!last) return allowed;
+    for (size_t i = *last; i < log.lines.size(); ++i)
+        if (auto v = valueOf(log.lines[i].second)) allowed.push_back(*v);
+    return allowed;
+}
+
+std::function<std::optional<std::string>(const std::string&)> After(const std::string& prefix) {
+    return [prefix](const std::string& line) -> std::optional<std::string> {
+        if (line.rfind(prefix, 0) != 0) return std::nullopt;
+        return line.substr(prefix.size());
+    };
+}
+
+std::function<std::optional<std::string>(const std::string&)> OneOf(std::map<std::string, std::string> values) {
+    return [values](const std::string& line) -> std::optional<std::string> {
+        auto it = values.find(line);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
 TEST(Faults, KilledAtRandomMomentsLosesNothingOlderThanAQuarterSecond) {
     auto dir = TempDir("kill");
     std::string script = WriteFile(dir / "games.txt", EndlessGames());
     std::mt19937 rng(12345);
     long best = 0, total = 0;
-    int finishedSomething = 0, checkedGames = 0, checkedLooks = 0;
-    const std::string finished = "Game finished: total score ", chosen = "Ball look chosen: ";
+    int finishedSomething = 0, checkedGames = 0;
+    std::map<std::string, int> checked;  // rounds in which each stored choice was checked
+    const std::string finished = "Game finished: total score ";
+    // Every choice a player makes, by the key it is stored under and the lines that say so.
+    const std::vector<std::pair<std::string, std::function<std::optional<std::string>(const std::string&)>>> choices = {
+        {"ballMaterial", After("Ball look chosen: ")},
+        {"backgrounds", After("Background set chosen: ")},
+        // The game scene's start also stores a mode, the one its level's board asks for: after
+        // it either may be stored.
+        {"active_game_mode",
+         [](const std::string& line) -> std::optional<std::string> {
+             if (line == "Original toggle clicked") return "0";
+             if (line == "Upgrade toggle clicked") return "1";
+             if (line.rfind("Ball material: ", 0) == 0) return "0 or 1";
+             return std::nullopt;
+         }},
+        {"isSoundOn", OneOf({{"Sound switched off", "0"}, {"Sound switched on", "1"}})},
+    };
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // The last round's log would count as this round's before the new game writes it.
@@ -126,56 +239,60 @@ TEST(Faults, KilledAtRandomMomentsLosesNothingOlderThanAQuarterSecond) {
         // Let it play until it has finished 1 to 3 games (however fast this build runs), then
         // kill it at a random moment half a second to two seconds later.
         SeenLog log{dir / "run.log"};
+        HeldBack held{pid};
+        auto watch = [&] {
+            log.Poll();
+            held.Sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
         const int games = 1 + static_cast<int>(rng() % 3);
         const auto deadline = SeenLog::Clock::now() + std::chrono::seconds(60);
-        while (log.Count(finished) < games && SeenLog::Clock::now() < deadline) {
-            log.Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        while (log.Count(finished) < games && SeenLog::Clock::now() < deadline) watch();
         const auto killAt = SeenLog::Clock::now() + std::chrono::milliseconds(500 + rng() % 1500);
-        while (SeenLog::Clock::now() < killAt) {
-            log.Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        while (SeenLog::Clock::now() < killAt) watch();
+        held.Sample();
         kill(pid, SIGKILL);
         const auto killed = SeenLog::Clock::now();
         int st = 0;
         waitpid(pid, &st, 0);
         log.Poll();  // what it wrote in its last moments, seen only now
 
-        GameRun after = RunGame("--headless --no-render --frames 1 --dump-prefs --data-dir " + dir.string());
+        auto p = PrefsOnDisk(dir / "tiltball.db");
+        GameRun after = RunGame("--headless --no-render --frames 1 --data-dir " + dir.string());
         ASSERT_EQ(after.status, 0) << after.output;
         EXPECT_FALSE(after.Has("moved aside")) << after.output;
-        auto p = Prefs(after);
         long b = Num(p, "BestScore"), t = Num(p, "TotalScore");
         EXPECT_GE(b, best);
         EXPECT_GE(t, total);
 
-        // Every game finished and every look chosen more than 250 ms before the kill is stored
-        // (a look chosen later may have been stored over it). The test allows the game's threads
-        // another 750 ms on top, as this machine is shared and a loaded one may not run them for
-        // a while; a store that waits for its next batch, or for quit, still fails here.
-        const auto old = killed - std::chrono::milliseconds(250 + 750);
-        long mustHaveTotal = -1;
-        std::optional<size_t> lastOldLook;
+        // Every game finished, every look chosen and every setting changed more than 250 ms
+        // before the kill is stored, the 250 ms counted in time the game's threads were given
+        // (a store that waits for its next batch, or for quit, fails here).
+        std::vector<bool> inTime(log.lines.size());
         for (size_t i = 0; i < log.lines.size(); ++i) {
-            const auto& [seen, line] = log.lines[i];
-            if (seen > old) break;
-            if (line.rfind(finished, 0) == 0) mustHaveTotal = std::stol(line.substr(finished.size()));
-            if (line.rfind(chosen, 0) == 0) lastOldLook = i;
+            const auto seen = log.lines[i].first;
+            inTime[i] = killed - seen > std::chrono::milliseconds(250) + held.Since(seen);
         }
+        long mustHaveTotal = -1;
+        for (size_t i = 0; i < log.lines.size(); ++i)
+            if (inTime[i] && log.lines[i].second.rfind(finished, 0) == 0)
+                mustHaveTotal = std::stol(log.lines[i].second.substr(finished.size()));
         if (mustHaveTotal >= 0) {
             ++checkedGames;
             EXPECT_GE(t, mustHaveTotal);
         }
-        if (lastOldLook) {
-            ++checkedLooks;
-            std::vector<std::string> allowed;
-            for (size_t i = *lastOldLook; i < log.lines.size(); ++i)
-                if (log.lines[i].second.rfind(chosen, 0) == 0) allowed.push_back(log.lines[i].second.substr(chosen.size()));
-            const std::string stored = p["ballMaterial"];
-            EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), stored) != allowed.end())
-                << "stored " << stored << ", chosen last (before the kill's last 250 ms) " << allowed.front();
+        for (const auto& [key, valueOf] : choices) {
+            const std::vector<std::string> allowed = Allowed(log, inTime, valueOf);
+            if (allowed.empty() || std::find(allowed.begin(), allowed.end(), "0 or 1") != allowed.end()) continue;
+            ++checked[key];
+            std::string seenLines;  // the lines that set it, with when they were seen before the kill
+            for (size_t i = 0; i < log.lines.size(); ++i)
+                if (valueOf(log.lines[i].second))
+                    seenLines += "\n  " + std::to_string((killed - log.lines[i].first) / std::chrono::milliseconds(1)) +
+                                 " ms" + (inTime[i] ? "  " : "* ") + log.lines[i].second;
+            EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), p[key]) != allowed.end())
+                << key << ": stored " << p[key] << ", set last (before the kill's last 250 ms) to " << allowed.front()
+                << "; set by (* not in time):" << seenLines;
         }
         finishedSomething += t > total;
         best = std::max(best, b);
@@ -184,7 +301,7 @@ TEST(Faults, KilledAtRandomMomentsLosesNothingOlderThanAQuarterSecond) {
     EXPECT_GT(total, 0);  // games were really finished and stored along the way
     EXPECT_GT(finishedSomething, 0);
     EXPECT_GT(checkedGames, 0);
-    EXPECT_GT(checkedLooks, 0);
+    for (const auto& [key, valueOf] : choices) EXPECT_GT(checked[key], 0) << key << " was never checked";
 }
 
 // Writes a store file by hand.
