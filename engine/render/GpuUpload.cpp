@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Gl.h"
+#include "engine/render/ImageScale.h"
 
 namespace engine {
 
@@ -35,6 +36,26 @@ void Renderer::DrawIndexed(size_t count) {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, nullptr);
 }
 
+namespace {
+
+// Levels 1 and down of the bound texture, halved on the CPU. glGenerateMipmap does the same on
+// the GPU, but a software GL builds a blit program for it at the first use of each picture
+// shape: on llvmpipe the two first pictures cost about 80 ms each, the most of the first frame.
+void UploadMipmaps(const Texture& t) {
+    std::vector<std::uint8_t> level;
+    const std::uint8_t* src = t.pixels.data();
+    int w = t.width, h = t.height;
+    for (GLint i = 1; w > 1 || h > 1; ++i) {
+        level = HalveRgba(src, w, h);
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+        glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        src = level.data();
+    }
+}
+
+}  // namespace
+
 unsigned Renderer::TextureId(const Texture* t) {
     if (!t) return whiteTex_;
     if (!t->Valid()) {
@@ -61,7 +82,7 @@ unsigned Renderer::TextureId(const Texture* t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    if (t->mipmaps) UploadMipmaps(*t);
     t->uploadedVersion = t->version;
     t->opaque = true;
     for (size_t i = 3; i < t->pixels.size(); i += 4)

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/GpuCache.h"
+#include "engine/render/ImageScale.h"
 
 namespace engine {
 namespace {
@@ -31,7 +32,10 @@ Texture::Texture(const Texture& other)
       filter(other.filter),
       wrap(other.wrap),
       mipmaps(other.mipmaps),
-      decodeFailed(other.decodeFailed) {}
+      decodeFailed(other.decodeFailed),
+      fileWidth(other.fileWidth),
+      fileHeight(other.fileHeight),
+      halvings(other.halvings) {}
 
 Texture& Texture::operator=(const Texture& other) {
     if (this == &other) return *this;
@@ -45,6 +49,9 @@ Texture& Texture::operator=(const Texture& other) {
     wrap = other.wrap;
     mipmaps = other.mipmaps;
     decodeFailed = other.decodeFailed;
+    fileWidth = other.fileWidth;
+    fileHeight = other.fileHeight;
+    halvings = other.halvings;
     glId = 0;
     gpuGeneration = 0;
     uploadedVersion = 0;
@@ -66,7 +73,10 @@ Texture::Texture(Texture&& other) noexcept
       uploadedVersion(other.uploadedVersion),
       version(other.version),
       gpuGeneration(other.gpuGeneration),
-      decodeFailed(other.decodeFailed) {
+      decodeFailed(other.decodeFailed),
+      fileWidth(other.fileWidth),
+      fileHeight(other.fileHeight),
+      halvings(other.halvings) {
     other.glId = 0;
     other.gpuGeneration = 0;
 }
@@ -83,6 +93,9 @@ Texture& Texture::operator=(Texture&& other) noexcept {
     wrap = other.wrap;
     mipmaps = other.mipmaps;
     decodeFailed = other.decodeFailed;
+    fileWidth = other.fileWidth;
+    fileHeight = other.fileHeight;
+    halvings = other.halvings;
     glId = other.glId;
     uploadedVersion = other.uploadedVersion;
     version = other.version;
@@ -105,9 +118,23 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
     auto tex = std::make_shared<Texture>();
     tex->name = path;
     tex->source = path;
-    tex->width = w;
-    tex->height = h;
+    tex->width = tex->fileWidth = w;
+    tex->height = tex->fileHeight = h;
     return tex;
+}
+
+void Texture::LimitSize(int maxWidth, int maxHeight) {
+    if (source.empty() || width <= 0 || height <= 0) return;
+    maxWidth = std::max(maxWidth, 1);
+    maxHeight = std::max(maxHeight, 1);
+    const bool decoded = pixels.size() == static_cast<size_t>(width) * height * 4;
+    while (width > maxWidth || height > maxHeight) {
+        if (decoded) pixels = HalveRgba(pixels.data(), width, height);
+        width = std::max(width / 2, 1);
+        height = std::max(height / 2, 1);
+        ++halvings;
+    }
+    MarkDirty();
 }
 
 bool Texture::Decode() const {
@@ -116,14 +143,23 @@ bool Texture::Decode() const {
     if (source.empty() || decodeFailed) return false;
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(source.c_str(), &w, &h, &channels, 4);
-    if (!data || w != width || h != height) {
+    if (!data || w != fileWidth || h != fileHeight) {
         const char* why = data ? "its size changed" : stbi_failure_reason();
         Debug::Log("Texture: cannot load '" + source + "' (" + (why ? why : "unknown error") + ")");
         stbi_image_free(data);
         decodeFailed = true;
         return false;
     }
-    pixels.assign(data, data + bytes);
+    if (halvings == 0) {
+        pixels.assign(data, data + bytes);
+    } else {
+        pixels = HalveRgba(data, w, h);
+        for (int i = 1; i < halvings; ++i) {
+            w = std::max(w / 2, 1);
+            h = std::max(h / 2, 1);
+            pixels = HalveRgba(pixels.data(), w, h);
+        }
+    }
     stbi_image_free(data);
     return true;
 }

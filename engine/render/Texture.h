@@ -42,6 +42,11 @@ public:
     // Makes sure the pixels are in memory, decoding the file if need be (a file that fails to
     // decode is logged once). True when the picture has its pixels.
     bool Decode() const;
+    // A file's picture that is never shown larger than maxWidth x maxHeight pixels: it is
+    // decoded halved (as its mipmaps are) until it fits, and width and height say the smaller
+    // size from now on. Pixels already decoded are halved at once; pictures made in memory keep
+    // their size.
+    void LimitSize(int maxWidth, int maxHeight);
     // Frees the CPU copy of a file's picture (it can be decoded again); pictures made in
     // memory keep theirs.
     void DropPixels() const;
@@ -84,6 +89,8 @@ private:
         return ++last;
     }
     mutable bool decodeFailed = false;
+    int fileWidth = 0, fileHeight = 0;  // the file's own size, before LimitSize halves it
+    int halvings = 0;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -39,7 +40,12 @@ std::string BallController::GetBallMaterial() {
 void BallController::SetUpMaterial(const std::string& materialName) {
     Debug::Log("Ball material: " + materialName);
     // A path with no material behind it leaves the renderer without one: the ball is drawn plain grey.
-    if (auto* r = gameObject()->GetComponent<MeshRenderer>()) r->SetSharedMaterial(Resources::LoadMaterial(materialName));
+    auto material = Resources::LoadMaterial(materialName);
+    // The ball is never half as wide as the screen, and half of its texture's width wraps the
+    // side facing the camera: a texture as wide as the screen has a texel for every pixel.
+    const int most = std::max(Screen::width, 64);
+    if (material && material->texture) material->texture->LimitSize(most, most);
+    if (auto* r = gameObject()->GetComponent<MeshRenderer>()) r->SetSharedMaterial(std::move(material));
 }
 
 bool BallController::IsGameOver() const { return transform().position().y <= FALL_HEIGHT; }

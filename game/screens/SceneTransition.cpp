@@ -97,6 +97,7 @@ GameObject* CreateSceneTransition(Scene& scene) {
     auto* curtain = curtainObj->AddComponent<Image>();
     curtain->sprite = Resources::LoadSprite("screens/transition");
     if (!curtain->sprite) curtain->color = {0.07f, 0.09f, 0.18f, 1.0f};
+    else curtain->sprite->mipmaps = false;  // it covers the whole screen, never drawn smaller
     curtain->raycastTarget = false;  // the screen below keeps its buttons while the curtain moves
     auto* animator = root->AddComponent<TransitionAnimator>();
     animator->curtain = curtain;

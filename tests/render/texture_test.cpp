@@ -6,6 +6,7 @@
 
 #include <stb_image_write.h>
 
+#include "engine/render/ImageScale.h"
 #include "tests/render/RenderFixture.h"
 
 namespace engine {
@@ -164,6 +165,106 @@ TEST_F(TextureTest, AFilesPictureIsDecodedWhenDrawnAndFreedOnceOnTheGpu) {
         EXPECT_TRUE(ColorNear(End().At(5, 5), {1, 1, 1, 1}));
     }
     EXPECT_EQ(log.StartingWith("Texture: cannot load '" + dir + "/cut.png'").size(), 1u);
+}
+
+TEST_F(TextureTest, MinifiedPicturesShowTheMeanOfTheirTexels) {
+    // Drawn far smaller than their size, pictures sample their mipmap chain: a black and white
+    // checker turns grey; a chain missing a level (odd sizes shrink to 1 x 1 on their own
+    // schedule) would leave the texture incomplete, drawn black.
+    struct Case {
+        const char* name;
+        int w, h;
+        bool checker;
+        glm::vec4 expected;
+    } cases[] = {
+        {"checker", 64, 64, true, {0.5f, 0.5f, 0.5f, 1}},
+        {"odd sizes", 67, 5, false, {0.2f, 0.6f, 0.9f, 1}},
+        {"one texel tall", 128, 1, false, {0.2f, 0.6f, 0.9f, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Texture> t;
+        if (c.checker) {
+            std::vector<std::uint8_t> px(static_cast<size_t>(c.w) * c.h * 4, 255);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    if ((x + y) % 2) std::fill_n(&px[(static_cast<size_t>(y) * c.w + x) * 4], 3, 0);
+            t = Texture::FromPixels(c.w, c.h, std::move(px));
+        } else {
+            t = Texture::Solid(c.expected, c.w, c.h);
+        }
+        Begin(kBlack);
+        R().DrawRect({10, 10, 2, 2}, {1, 1, 1, 1}, t.get());
+        Frame f = End();
+        EXPECT_TRUE(ColorNear(f.At(11, 11), c.expected, 0.1f));
+    }
+}
+
+TEST_F(TextureTest, HalvingAveragesEachBlockAndDropsAnOddLastColumn) {
+    struct Case {
+        const char* name;
+        int w, h;
+        std::vector<std::uint8_t> in, out;
+    } cases[] = {
+        {"2 x 2", 2, 2, {0, 0, 0, 0, 255, 255, 255, 255, 10, 20, 30, 40, 11, 21, 31, 41}, {69, 74, 79, 84}},
+        {"odd column left out", 3, 1, {100, 0, 0, 255, 200, 0, 0, 255, 0, 255, 0, 255}, {150, 0, 0, 255}},
+        {"one column", 1, 2, {0, 0, 0, 0, 1, 3, 5, 7}, {1, 2, 3, 4}},
+        {"one texel", 1, 1, {9, 8, 7, 6}, {9, 8, 7, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HalveRgba(c.in.data(), c.w, c.h), c.out);
+    }
+}
+
+TEST_F(TextureTest, ALimitedPictureDecodesHalvedAndStillDraws) {
+    const std::string dir = TILT_BINARY_DIR "/render-shots";
+    std::filesystem::create_directories(dir);
+    // 16 x 8: the left half red, the right half green.
+    std::vector<std::uint8_t> px(16 * 8 * 4, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            std::uint8_t* p = &px[(static_cast<size_t>(y) * 16 + x) * 4];
+            p[0] = x < 8 ? 255 : 0;
+            p[1] = x < 8 ? 0 : 255;
+            p[2] = 0;
+        }
+    ASSERT_TRUE(stbi_write_png((dir + "/halves.png").c_str(), 16, 8, 4, px.data(), 16 * 4));
+
+    auto t = Texture::FromFile(dir + "/halves.png");
+    ASSERT_NE(t, nullptr);
+    t->LimitSize(5, 100);  // two halvings to fit 5 wide
+    EXPECT_EQ(t->width, 4);
+    EXPECT_EQ(t->height, 2);
+    ASSERT_TRUE(t->Decode());
+    EXPECT_EQ(t->pixels.size(), 4u * 2u * 4u);
+    EXPECT_EQ(t->Texel(0, 1), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(t->Texel(3, 0), glm::vec4(0, 1, 0, 1));
+    t->mipmaps = false;
+    Begin(kBlack);
+    R().DrawRect({0, 0, float(kWidth), float(kHeight)}, {1, 1, 1, 1}, t.get());
+    Frame f = End();
+    EXPECT_TRUE(ColorNear(f.At(kWidth / 8, kHeight / 2), {1, 0, 0, 1}));
+    EXPECT_TRUE(ColorNear(f.At(kWidth * 7 / 8, kHeight / 2), {0, 1, 0, 1}));
+    // Let go of on the GPU, it decodes at the limited size again.
+    t->ReleaseGpu();
+    ASSERT_TRUE(t->Decode());
+    EXPECT_EQ(t->pixels.size(), 4u * 2u * 4u);
+
+    // Already decoded: halved at once. A limit it already fits changes nothing.
+    auto decoded = Texture::FromFile(dir + "/halves.png");
+    ASSERT_TRUE(decoded && decoded->Decode());
+    decoded->LimitSize(8, 8);
+    EXPECT_EQ(decoded->width, 8);
+    EXPECT_EQ(decoded->pixels.size(), 8u * 4u * 4u);
+    EXPECT_EQ(decoded->Texel(7, 3), glm::vec4(0, 1, 0, 1));
+    decoded->LimitSize(64, 64);
+    EXPECT_EQ(decoded->width, 8);
+
+    // A picture made in memory has no file to decode smaller: it keeps its size.
+    auto solid = Texture::Solid({1, 1, 1, 1}, 16, 16);
+    solid->LimitSize(4, 4);
+    EXPECT_EQ(solid->width, 16);
 }
 
 TEST_F(TextureTest, MissingOrBrokenPicturesLogAndDrawWhite) {
