@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,11 @@ namespace {
 
 // Larger files are not sounds this game ships; refusing them keeps a bad path from eating memory.
 constexpr std::uintmax_t MAX_WAV_BYTES = 256u * 1024u * 1024u;
+// The first bytes of a file are read to check it; its samples are read when they are needed.
+constexpr size_t HEADER_BYTES = 64 * 1024;
+// A file's clip longer than this is read in pieces while it plays (the music, the long weather
+// sounds) instead of being held whole.
+constexpr float STREAM_SECONDS = 4.0f;
 
 uint32_t ReadU32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -22,14 +28,18 @@ uint32_t ReadU32(const unsigned char* p) {
 uint16_t ReadU16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 
 struct Parsed {
-    std::vector<int16_t> samples;
     int channels = 0;
     int sampleRate = 0;
+    int bits = 16;
+    size_t dataOffset = 0;  // where the samples start in the file
+    size_t frames = 0;
 };
 
-// Returns an empty string on success, otherwise why the file is refused.
-std::string ParseWav(const std::vector<unsigned char>& bytes, Parsed& out) {
-    const size_t size = bytes.size();
+// Checks the headers in `bytes`, the first bytes of a file of `size` bytes. Returns an empty
+// string on success, otherwise why the file is refused; sets `more` (and returns nothing) when
+// the headers go on past `bytes`.
+std::string ParseWav(const std::vector<unsigned char>& bytes, size_t size, Parsed& out, bool& more) {
+    more = false;
     if (size < 12) return "file too short for a RIFF header";
     const unsigned char* b = bytes.data();
     if (std::memcmp(b, "RIFF", 4) != 0) return "no RIFF header";
@@ -39,6 +49,10 @@ std::string ParseWav(const std::vector<unsigned char>& bytes, Parsed& out) {
     int format = 0, bits = 0, blockAlign = 0;
     size_t pos = 12;
     while (pos + 8 <= size) {
+        if (pos + 48 > bytes.size() && bytes.size() < size) {  // a chunk header or fmt body not read yet
+            more = true;
+            return {};
+        }
         const unsigned char* chunk = b + pos;
         const uint64_t chunkSize = ReadU32(chunk + 4);
         const size_t body = pos + 8;
@@ -63,16 +77,11 @@ std::string ParseWav(const std::vector<unsigned char>& bytes, Parsed& out) {
                 return "unsupported sample rate " + std::to_string(out.sampleRate);
             if (blockAlign != out.channels * bits / 8) return "inconsistent block size";
             if (chunkSize > available) return "data chunk is truncated";
-            const size_t frames = static_cast<size_t>(chunkSize) / static_cast<size_t>(blockAlign);
-            if (frames == 0) return "no audio data";
-            const size_t count = frames * static_cast<size_t>(out.channels);
-            out.samples.resize(count);
-            const unsigned char* d = b + body;
-            if (bits == 16) {
-                for (size_t i = 0; i < count; ++i) out.samples[i] = static_cast<int16_t>(ReadU16(d + 2 * i));
-            } else {
-                for (size_t i = 0; i < count; ++i) out.samples[i] = static_cast<int16_t>((int(d[i]) - 128) * 256);
-            }
+            out.frames = static_cast<size_t>(chunkSize) / static_cast<size_t>(blockAlign);
+            if (out.frames == 0) return "no audio data";
+            if (out.frames > static_cast<size_t>(INT32_MAX)) return "too long";
+            out.bits = bits;
+            out.dataOffset = body;
             return {};
         }
         if (chunkSize > available) break;
@@ -81,49 +90,7 @@ std::string ParseWav(const std::vector<unsigned char>& bytes, Parsed& out) {
     return haveFmt ? "no data chunk" : "no fmt chunk";
 }
 
-}  // namespace
-
-namespace {
-
-// The file's samples, or an empty string and `why`.
-bool ReadWav(const std::string& path, Parsed& parsed, std::string& why);
-
-}  // namespace
-
-std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path) {
-    Parsed parsed;
-    std::string why;
-    if (!ReadWav(path, parsed, why)) {
-        Debug::Log(why);
-        return nullptr;
-    }
-    auto clip = std::shared_ptr<AudioClip>(new AudioClip(std::filesystem::path(path).stem().string(),
-                                                         std::move(parsed.samples), parsed.channels, parsed.sampleRate));
-    // Checked and measured; the samples come back from the file when a voice first plays it.
-    clip->source_ = path;
-    std::vector<int16_t>().swap(clip->samples_);
-    return clip;
-}
-
-const std::vector<int16_t>& AudioClip::samples() const {
-    if (samples_.empty() && !source_.empty()) ReadSamples();
-    return samples_;
-}
-
-bool AudioClip::ReadSamples() const {
-    Parsed parsed;
-    std::string why;
-    if (!ReadWav(source_, parsed, why) || parsed.channels != channels_ || parsed.sampleRate != sampleRate_ ||
-        parsed.samples.size() != static_cast<size_t>(frames_) * static_cast<size_t>(channels_)) {
-        Debug::Log(why.empty() ? "AudioClip: '" + source_ + "' changed since it was loaded" : why);
-        return false;
-    }
-    samples_ = std::move(parsed.samples);
-    return true;
-}
-
-namespace {
-
+// Checks the file and reads its format, not its samples; false and `why` when it is refused.
 bool ReadWav(const std::string& path, Parsed& parsed, std::string& why) {
     std::error_code ec;
     const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
@@ -136,20 +103,83 @@ bool ReadWav(const std::string& path, Parsed& parsed, std::string& why) {
         why = "AudioClip: '" + path + "' is too large to be a sound";
         return false;
     }
-    std::vector<unsigned char> bytes(static_cast<size_t>(fileSize));
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        why = "AudioClip: cannot read '" + path + "'";
-        return false;
+    const size_t size = static_cast<size_t>(fileSize);
+    std::vector<unsigned char> bytes(std::min(size, HEADER_BYTES));
+    for (;;) {
+        if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+            why = "AudioClip: cannot read '" + path + "'";
+            return false;
+        }
+        bool more = false;
+        const std::string error = ParseWav(bytes, size, parsed, more);
+        if (!more) {
+            if (error.empty()) return true;
+            why = "AudioClip: '" + path + "' is not a playable WAV file: " + error;
+            return false;
+        }
+        // Headers beyond the first bytes (a long chunk before the samples): the whole file.
+        bytes.assign(size, 0);
+        in.seekg(0);
     }
-    const std::string error = ParseWav(bytes, parsed);
-    if (!error.empty()) {
-        why = "AudioClip: '" + path + "' is not a playable WAV file: " + error;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path) {
+    Parsed parsed;
+    std::string why;
+    if (!ReadWav(path, parsed, why)) {
+        Debug::Log(why);
+        return nullptr;
+    }
+    // Checked and measured; the samples come from the file when a voice plays it.
+    auto clip = std::shared_ptr<AudioClip>(
+        new AudioClip(std::filesystem::path(path).stem().string(), {}, parsed.channels, parsed.sampleRate));
+    clip->source_ = path;
+    clip->frames_ = static_cast<int>(parsed.frames);
+    clip->dataOffset_ = parsed.dataOffset;
+    clip->bits_ = parsed.bits;
+    return clip;
+}
+
+bool AudioClip::streamed() const { return !source_.empty() && length() > STREAM_SECONDS; }
+
+const std::vector<int16_t>& AudioClip::samples() const {
+    if (samples_.empty() && !source_.empty()) {
+        std::vector<int16_t> all;
+        if (ReadFrames(0, frames_, all)) samples_ = std::move(all);
+    }
+    return samples_;
+}
+
+bool AudioClip::ReadFrames(int first, int count, std::vector<int16_t>& out) const {
+    out.clear();
+    if (first < 0 || count <= 0 || first >= frames_) return false;
+    count = std::min(count, frames_ - first);
+    const size_t values = static_cast<size_t>(count) * static_cast<size_t>(channels_);
+    const size_t from = static_cast<size_t>(first) * static_cast<size_t>(channels_);
+    if (source_.empty() || !samples_.empty()) {
+        out.assign(samples_.begin() + static_cast<std::ptrdiff_t>(from),
+                   samples_.begin() + static_cast<std::ptrdiff_t>(from + values));
+        return true;
+    }
+    const size_t width = static_cast<size_t>(bits_ / 8);
+    std::vector<unsigned char> bytes(values * width);
+    std::ifstream in(source_, std::ios::binary);
+    if (in) in.seekg(static_cast<std::streamoff>(dataOffset_ + from * width));
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        if (!readFailed_) Debug::Log("AudioClip: '" + source_ + "' changed since it was loaded");
+        readFailed_ = true;
+        return false;
+    }
+    out.resize(values);
+    if (bits_ == 16) {
+        for (size_t i = 0; i < values; ++i) out[i] = static_cast<int16_t>(ReadU16(bytes.data() + 2 * i));
+    } else {
+        for (size_t i = 0; i < values; ++i) out[i] = static_cast<int16_t>((int(bytes[i]) - 128) * 256);
+    }
+    return true;
+}
 
 std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<int16_t> samples, int channels,
                                                   int sampleRate) {
@@ -189,7 +219,7 @@ unsigned AudioClip::Buffer() {
     const std::vector<int16_t>& pcm = samples();
     if (pcm.empty()) {
         alDeleteBuffers(1, &id);
-        return 0;  // logged by ReadSamples
+        return 0;  // logged by ReadFrames
     }
     alBufferData(id, channels_ == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
                  static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), sampleRate_);

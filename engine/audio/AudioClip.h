@@ -1,7 +1,10 @@
 #pragma once
-// A sound loaded from a WAV file (PCM, 8 or 16 bits, mono or stereo). The samples are kept
-// in memory as 16-bit; the OpenAL buffer is made the first time a voice needs it while a
-// device is open, so clips may be loaded before the device exists (or without one at all).
+// A sound loaded from a WAV file (PCM, 8 or 16 bits, mono or stereo), or made from samples in
+// memory. Loading a file checks it and keeps only its format and size. A short clip's samples
+// are read (as 16-bit) into an OpenAL buffer the first time a voice needs it while a device is
+// open, so clips may be loaded before the device exists (or without one at all); a long one's
+// (streamed()) are read piece by piece while a voice plays it.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,9 +31,13 @@ public:
     int channels() const { return channels_; }
     int frequency() const { return sampleRate_; }
     int frames() const { return frames_; }
-    // A file's samples are read again when asked for: a clip loaded from a file keeps only its
-    // size in memory until a voice needs it, and its OpenAL buffer holds the sound from then on.
+    // All of the samples (a file's are read from it and kept once asked for).
     const std::vector<int16_t>& samples() const;
+    // A file's clip longer than a few seconds: voices play it from the file in pieces.
+    bool streamed() const;
+    // `count` frames from `first` on (fewer at the end), interleaved when stereo. False (logged
+    // once) when the file no longer reads as it did when loaded.
+    bool ReadFrames(int first, int count, std::vector<int16_t>& out) const;
 
     // The OpenAL buffer, created on first use; 0 while no device is open.
     unsigned Buffer();
@@ -40,11 +47,11 @@ private:
     friend class AudioDevice;
     void ReleaseBuffer();  // the device is closing
 
-    // Reads the file's samples again; false (logged) when it no longer reads as it did.
-    bool ReadSamples() const;
-
     mutable std::vector<int16_t> samples_;  // empty for a file's clip until needed
     std::string source_;                    // the file, for a clip loaded from one
+    size_t dataOffset_ = 0;                 // where its samples start
+    int bits_ = 16;                         // 8 or 16
+    mutable bool readFailed_ = false;       // said once
     int frames_ = 0;
     int channels_ = 1;
     int sampleRate_ = 44100;

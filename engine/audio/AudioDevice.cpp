@@ -3,6 +3,9 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#if __has_include(<AL/efx.h>)
+#include <AL/efx.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -80,8 +83,7 @@ bool AudioDevice::OpenWith(bool loopback, int sampleRate) {
                         isFormatSupported(device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT);
         attrs = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
                  ALC_FORMAT_TYPE_SOFT, s.floatOutput ? ALC_FLOAT_SOFT : ALC_SHORT_SOFT,
-                 ALC_FREQUENCY, sampleRate,
-                 0};
+                 ALC_FREQUENCY, sampleRate};
     } else {
         device = alcOpenDevice(nullptr);
         if (!device) {
@@ -90,11 +92,16 @@ bool AudioDevice::OpenWith(bool loopback, int sampleRate) {
         }
         // The game's mix stays below full scale by its fixed volumes; OpenAL Soft's output
         // limiter catches whatever chance still adds up past it, instead of a hard clip.
-        attrs = {0};
 #ifdef ALC_OUTPUT_LIMITER_SOFT  // not in the browser's OpenAL (Web Audio)
-        if (alcIsExtensionPresent(device, "ALC_SOFT_output_limiter")) attrs = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+        if (alcIsExtensionPresent(device, "ALC_SOFT_output_limiter")) attrs = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE};
 #endif
     }
+    // No effect sends: the game uses no effects, and OpenAL Soft keeps each send's state in
+    // every one of its voices (about 0.4 MB a send).
+#ifdef ALC_MAX_AUXILIARY_SENDS
+    if (alcIsExtensionPresent(device, "ALC_EXT_EFX")) attrs.insert(attrs.end(), {ALC_MAX_AUXILIARY_SENDS, 0});
+#endif
+    attrs.push_back(0);
     ALCcontext* context = alcCreateContext(device, attrs.data());
     if (!context || !alcMakeContextCurrent(context)) {
         if (context) alcDestroyContext(context);
@@ -192,6 +199,12 @@ void AudioDevice::Resume() {
         return;
     }
     for (AudioVoice* v : s.voices) v->ResumeForDevice();
+}
+
+void AudioDevice::Update() {
+    DeviceState& s = State();
+    if (!s.device) return;
+    for (AudioVoice* v : s.voices) v->Refill();
 }
 
 void AudioDevice::SetListenerGain(float gain) {

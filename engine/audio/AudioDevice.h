@@ -35,6 +35,9 @@ public:
     static void Resume();
     static bool IsPaused();
 
+    // Once a frame: voices playing a streamed clip read their next pieces.
+    static void Update();
+
     // Master volume, clamped to [0, 1]; kept across Close()/Open().
     static void SetListenerGain(float gain);
     static float GetListenerGain();

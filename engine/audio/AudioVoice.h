@@ -5,7 +5,12 @@
 // by SetTime() since the last Play()/Stop(), 0 otherwise. SetTime() on a playing voice seeks
 // at once. Without an open device every call is accepted and remembered, nothing is heard
 // and IsPlaying() is false; the source is made when a device is there to hold it.
+//
+// A streamed clip (AudioClip::streamed) plays from a few short buffers that Refill() tops up
+// from the file; AudioDevice::Update() does that for every voice once a frame.
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -39,7 +44,19 @@ public:
 
 private:
     friend class AudioDevice;
+    // A streamed clip's buffers on the source, each with the frames it holds.
+    struct Piece {
+        unsigned buffer;
+        int first;
+        int count;
+    };
     bool EnsureSource();
+    bool Streaming() const;
+    // Streamed clips: the queue from `frame` on, played; emptied; topped up.
+    void StartStream(int frame);
+    void ClearStream();
+    void Refill();
+    bool Fill(unsigned buffer);
     void ReleaseSource();  // the device is closing
     void PauseForDevice();
     void ResumeForDevice();
@@ -51,6 +68,13 @@ private:
     float volume_ = 1.0f;
     bool loop_ = false;
     float startTime_ = 0.0f;   // where the next Play() starts
+    // Streaming: the pieces queued, oldest first, spare buffers, the next frame to read, and
+    // whether the clip has been read to its end (not looping) or stopped.
+    std::deque<Piece> queued_;
+    std::vector<unsigned> spare_;
+    std::vector<int16_t> scratch_;
+    int nextFrame_ = 0;
+    bool streamEnded_ = true;
 };
 
 }  // namespace engine

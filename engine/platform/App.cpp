@@ -280,6 +280,7 @@ bool AppFrame() {
         app.window->Swap();
         startup::FirstFrame();
     }
+    AudioDevice::Update();
     PlayerPrefs::Commit();
     if (Application::QuitRequested()) app.quit = true;
     ++app.frame;

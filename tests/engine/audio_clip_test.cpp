@@ -81,6 +81,18 @@ TEST_F(ClipFiles, ReadsSixteenBitMonoAndStereoAndEightBit) {
     EXPECT_EQ(stereo->frames(), 3);
     EXPECT_FLOAT_EQ(stereo->length(), 3.0f / 22050.0f);
 
+    // The samples after a chunk longer than the part of the file read to check it.
+    auto late = AudioClip::LoadWav(Write("late.wav", Riff(Fmt(1, 1, 8000, 16, 2) + Chunk("LIST", Bytes(70000, 'x')) +
+                                                          Chunk("data", Pcm16(samples)))));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->samples(), samples);
+    std::vector<int16_t> part;
+    ASSERT_TRUE(late->ReadFrames(2, 3, part));
+    EXPECT_EQ(part, (std::vector<int16_t>{-1000, 32767, -32768}));
+    ASSERT_TRUE(late->ReadFrames(4, 10, part));  // fewer at the end
+    EXPECT_EQ(part, (std::vector<int16_t>{-32768, 5}));
+    EXPECT_FALSE(late->ReadFrames(6, 1, part));
+
     auto eight = AudioClip::LoadWav(Write("eight.wav", Riff(Fmt(1, 1, 11025, 8, 1) + Chunk("data", Bytes("\x80\xff\x00", 3)))));
     ASSERT_TRUE(eight);
     EXPECT_EQ(eight->samples(), (std::vector<int16_t>{0, 127 * 256, -128 * 256}));
@@ -119,6 +131,7 @@ TEST_F(ClipFiles, BrokenFilesGiveNullAndOneLogLine) {
         {"fmt_claims_more", Riff(Chunk("fmt ", fmt.substr(8), 0xFFFFFFF0u))},
         {"cut_mid_header", full.substr(0, 30)},
         {"cut_mid_data", full.substr(0, full.size() - 3)},
+        {"cut_after_a_long_chunk", Riff(fmt + Chunk("LIST", Bytes(70000, 'x')) + Chunk("data", pcm, 1000000))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

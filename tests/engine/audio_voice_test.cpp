@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioVoice.h"
 #include "engine/core/Log.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -165,6 +168,90 @@ TEST_F(Loopback, PauseHoldsEveryVoiceAndResumeGoesOn) {
     AudioDevice::Resume();
     EXPECT_GT(Listen(0.1f), AUDIBLE);
     EXPECT_NEAR(voice.GetTime(), 0.3f, 0.01f);
+}
+
+// A long sound in a WAV file, silent but for a tone from `toneFrom` to `toneTo` seconds: a clip
+// long enough to be streamed from the file.
+std::shared_ptr<AudioClip> LongFile(const std::filesystem::path& dir, float seconds, float toneFrom, float toneTo) {
+    const int n = static_cast<int>(seconds * RATE);
+    std::string data;
+    for (int i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / RATE;
+        const auto v = static_cast<int16_t>(t >= toneFrom && t < toneTo ? 16000 * std::sin(2 * 3.14159265 * 440 * i / RATE) : 0);
+        data += static_cast<char>(v & 0xFF);
+        data += static_cast<char>((v >> 8) & 0xFF);
+    }
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](unsigned v) { return std::string{char(v), char(v >> 8)}; };
+    const std::string fmt = "fmt " + u32(16) + u16(1) + u16(1) + u32(RATE) + u32(RATE * 2) + u16(2) + u16(16);
+    const std::string body = "WAVE" + fmt + "data" + u32(static_cast<uint32_t>(data.size())) + data;
+    const auto path = dir / "long.wav";
+    std::ofstream(path, std::ios::binary) << "RIFF" << u32(static_cast<uint32_t>(body.size())) << body;
+    return AudioClip::LoadWav(path.string());
+}
+
+// Listens for `seconds` in frame-sized steps, the frames' refill between them as the game's loop
+// does.
+float ListenPlaying(float seconds) {
+    std::vector<float> all;
+    for (float done = 0; done < seconds - 1e-4f; done += 1.0f / 60) {
+        const auto part = AudioDevice::RenderLoopback(RATE / 60);
+        all.insert(all.end(), part.begin(), part.end());
+        AudioDevice::Update();
+    }
+    return Rms(all);
+}
+
+// The music and the long weather sounds play from their files in pieces: what is heard is the
+// file's sound at the right place, across pieces, seeks, loops, and a long frame that lets the
+// queue run dry.
+TEST_F(Loopback, ALongClipIsStreamedFromItsFile) {
+    auto dir = FreshTempFolder("tiltball-audio-stream-");
+    auto clip = LongFile(dir, 6.0f, 3.0f, 4.0f);  // a tone from 3 s to 4 s
+    ASSERT_TRUE(clip);
+    ASSERT_TRUE(clip->streamed());
+    EXPECT_FALSE(Tone()->streamed());
+
+    AudioVoice voice;
+    voice.SetClip(clip);
+    voice.Play();
+    EXPECT_LT(ListenPlaying(2.9f), SILENT);  // longer than what is queued at the start
+    EXPECT_GT(ListenPlaying(0.5f), AUDIBLE);
+    EXPECT_NEAR(voice.GetTime(), 3.4f, 0.02f);
+    EXPECT_GT(ListenPlaying(0.5f), AUDIBLE);
+    ListenPlaying(0.2f);
+    EXPECT_LT(ListenPlaying(0.8f), SILENT);
+    ListenPlaying(1.2f);
+    EXPECT_FALSE(voice.IsPlaying()) << "it ends with its file";
+
+    // Seeks, before playing and while playing.
+    voice.SetTime(3.2f);
+    voice.Play();
+    EXPECT_GT(ListenPlaying(0.2f), AUDIBLE);
+    EXPECT_NEAR(voice.GetTime(), 3.4f, 0.02f);
+    voice.SetTime(1.0f);
+    EXPECT_LT(ListenPlaying(0.5f), SILENT);
+    EXPECT_NEAR(voice.GetTime(), 1.5f, 0.02f);
+
+    // Looping: from the end back to the start and on.
+    voice.Stop();
+    voice.SetLoop(true);
+    voice.SetTime(5.5f);
+    voice.Play();
+    ListenPlaying(1.0f);
+    EXPECT_TRUE(voice.IsPlaying());
+    EXPECT_NEAR(voice.GetTime(), 0.5f, 0.02f);
+
+    // A frame much longer than the queue: it goes on from where it fell silent.
+    voice.SetTime(1.0f);
+    Listen(3.0f);  // no refill meanwhile
+    EXPECT_TRUE(voice.IsPlaying());
+    AudioDevice::Update();
+    EXPECT_GT(ListenPlaying(0.5f), AUDIBLE) << "3 s to 3.5 s, after the gap";
+
+    voice.Stop();
+    EXPECT_FALSE(voice.IsPlaying());
+    EXPECT_LT(ListenPlaying(0.2f), SILENT);
 }
 
 TEST(NoDevice, VoiceIsASilentNoOpThatRemembersItsSettings) {
