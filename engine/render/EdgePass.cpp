@@ -123,46 +123,43 @@ bool Renderer::BeginSmoothRegion(const glm::ivec4& region) {
         Debug::Log("Renderer: no multisampled framebuffer; the meshes' edges are drawn without anti-aliasing");
         return false;
     }
-    const int x = region.x, y = region.y, rw = region.z, rh = region.w;
-    // What the frame shows there (the backdrop, anything drawn before), under the meshes.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.fbo);
-    glBlitFramebuffer(x, y, x + rw, y + rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // See-through where no mesh is: the resolved picture is then the meshes' colours times
+    // their coverage, laid over the frame as it is.
     glBindFramebuffer(GL_FRAMEBUFFER, smooth_.fbo);
-    glViewport(0, 0, w, h);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    SetBlend(Blend::Off);
-    // A multisampled framebuffer cannot be blitted into: the copy goes in as a 1:1 quad.
-    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    glm::mat4 mvp = glm::translate(glm::mat4(1.0f), glm::vec3(rw / fw - 1.0f, rh / fh - 1.0f, 0.0f));
-    mvp = glm::scale(mvp, glm::vec3(2.0f * rw / fw, 2.0f * rh / fh, 1.0f));
-    DrawUnlitQuad(mvp, glm::vec4(1.0f), resolved_.color, {0.0f, rh / fh, rw / fw, 0.0f});
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, rw, rh);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    glScissor(0, 0, region.z, region.w);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
     // The scene's projection, the framebuffer standing where the region is in the frame.
-    glViewport(-x, -y, width_, height_);
-    ++stats_.copies;
+    glViewport(-region.x, -region.y, width_, height_);
+    smoothing_ = true;
     return true;
 }
 
 void Renderer::EndSmoothRegion(const glm::ivec4& region) {
+    smoothing_ = false;
     const int x = region.x, y = region.y, rw = region.z, rh = region.w;
-    // A multisampled resolve keeps its rectangle: into the copy at the same place, then moved.
+    // A multisampled resolve keeps its rectangle: into the copy at the same place.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, smooth_.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.fbo);
     glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFbo_);
-    glBlitFramebuffer(0, 0, rw, rh, x, y, x + rw, y + rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ++stats_.copies;
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
     glViewport(0, 0, width_, height_);
-    stats_.copies += 2;
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    SetBlend(Blend::Premultiplied);
+    const float fw = static_cast<float>(width_), fh = static_cast<float>(height_);
+    glm::mat4 mvp = glm::translate(glm::mat4(1.0f), glm::vec3((x + 0.5f * rw) / fw * 2.0f - 1.0f,
+                                                               (y + 0.5f * rh) / fh * 2.0f - 1.0f, 0.0f));
+    mvp = glm::scale(mvp, glm::vec3(2.0f * rw / fw, 2.0f * rh / fh, 1.0f));
+    const float tw = static_cast<float>(resolved_.width), th = static_cast<float>(resolved_.height);
+    DrawUnlitQuad(mvp, glm::vec4(1.0f), resolved_.color, {0.0f, rh / th, rw / tw, 0.0f});
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
 }
 
 }  // namespace engine

@@ -252,7 +252,12 @@ void Renderer::SetBlend(Blend mode) {
             glBlendFunc(GL_ONE, GL_ONE);
         else if (mode == Blend::Alpha)
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        else  // light added to what is there (flashes, glows); the destination's alpha is kept
+        else if (mode == Blend::Premultiplied)
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        else if (mode == Blend::Cover) {  // the colour as drawn, alpha 1 (blendColor's alpha)
+            glBlendColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_CONSTANT_ALPHA, GL_ZERO);
+        } else  // light added to what is there (flashes, glows); the destination's alpha is kept
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     }
     blend_ = mode;

@@ -191,7 +191,9 @@ private:
         unsigned fbo = 0, color = 0, depth = 0;
         int width = 0, height = 0, samples = 0;
     };
-    enum class Blend { Off, Alpha, Additive };
+    // Premultiplied: a picture whose colours are already times their alpha. Cover: opaque, but
+    // writing alpha 1 whatever the shader's alpha (meshes over a see-through layer).
+    enum class Blend { Off, Alpha, Additive, Premultiplied, Cover };
     struct Program {
         unsigned id = 0;
         int uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uTex = -1, uLightDir = -1, uLightColor = -1,
@@ -230,10 +232,11 @@ private:
     void DrawBackdropBatches();
     // EdgePass.cpp: the meshes' rectangle in GL pixels (x, y, w, h); false when none shows.
     bool MeshRegion(glm::ivec4& region) const;
-    // Binds a multisampled framebuffer over `region` holding the frame's pixels there, with the
-    // scene's projection; false (nothing changed) when multisampling is not to be had.
+    // Binds a cleared, see-through multisampled framebuffer over `region`, with the scene's
+    // projection; false (nothing changed) when multisampling is not to be had.
     bool BeginSmoothRegion(const glm::ivec4& region);
-    // Resolves the region into the frame and binds the frame again.
+    // Resolves the region and lays it over the frame (its colours are premultiplied by their
+    // coverage), and binds the frame again.
     void EndSmoothRegion(const glm::ivec4& region);
     bool EnsureTarget(Target& t, int width, int height, int samples, bool depth);
     void ReleaseTarget(Target& t);
@@ -271,6 +274,7 @@ private:
     int maxSamples_ = 0;
     Target smooth_, resolved_;
     bool smoothFailed_ = false;
+    bool smoothing_ = false;  // drawing into the multisampled rectangle
 
     bool overdraw_ = false;
     bool overdrawApplied_ = false;

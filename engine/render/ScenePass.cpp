@@ -179,7 +179,7 @@ void Renderer::DrawOpaqueMeshes() {
     SortByDepth(opaque_, true);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
-    SetBlend(Blend::Off);
+    SetBlend(smoothing_ ? Blend::Cover : Blend::Off);
     for (std::uint32_t index : order_) {
         const Queued& q = opaque_[index];
         DrawMeshNow(*q.mesh, q.color, q.texture, q.shininess, q.specular, q.unlit, q.model, q.finish);
