@@ -57,7 +57,8 @@ void Renderer::PushUiQuad(const glm::vec2 (&pos)[4], const glm::vec2 (&uv)[4], g
 
 void Renderer::DrawRect(glm::vec4 rect, glm::vec4 color, const Texture* texture, glm::vec4 uv, float rotationDegrees,
                         float cornerRadius) {
-    if (!ready_ || rect.z <= 0.0f || rect.w <= 0.0f) return;
+    // A faded-out layer (a flash, a cross-fade at its end) shades nothing: it is not drawn.
+    if (!ready_ || rect.z <= 0.0f || rect.w <= 0.0f || color.a <= 0.0f) return;
     BeginOverlay();
     const float radius = std::clamp(cornerRadius, 0.0f, 0.5f * std::min(rect.z, rect.w));
     const bool plain = rotationDegrees == 0.0f && radius == 0.0f;

@@ -56,7 +56,7 @@ bool Renderer::CreateGpu() {
     generation_ = gpu::NewGeneration();
     if (!BuildProgram(lit_, shaders::kLitVs, shaders::kLitFs, "lit") ||
         !BuildProgram(unlit_, shaders::kUnlitVs, shaders::kUnlitFs, "unlit") ||
-        !BuildProgram(stream_, shaders::kStreamVs, shaders::kStreamFs, "particle/text") ||
+        !BuildProgram(stream_, shaders::kStreamVs, shaders::kStreamFs, "particle") ||
         !BuildProgram(ui_, shaders::kUiVs, shaders::kUiImageFs, "overlay") ||
         !BuildProgram(uiLayers_, shaders::kUiVs, shaders::kUiLayersFs, "overlay layers") ||
         !BuildProgram(uiText_, shaders::kUiVs, shaders::kUiTextFs, "overlay text")) {
@@ -75,21 +75,31 @@ bool Renderer::CreateGpu() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+    uParticleRight_ = glGetUniformLocation(stream_.id, "uRight");
+    uParticleUp_ = glGetUniformLocation(stream_.id, "uUp");
+    uParticleStretch_ = glGetUniformLocation(stream_.id, "uStretch");
     glGenVertexArrays(1, &streamVao_);
     glGenBuffers(1, &streamVbo_);
+    glGenBuffers(1, &cornerVbo_);
     glGenBuffers(1, &quadIbo_);
     quadIboCapacity_ = 0;
     glBindVertexArray(streamVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+    // The quad's corners as a triangle fan; the particles, one a quad (Particle's own layout).
+    const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    glBindBuffer(GL_ARRAY_BUFFER, cornerVbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(StreamVertex),
-                          reinterpret_cast<void*>(offsetof(StreamVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(StreamVertex),
-                          reinterpret_cast<void*>(offsetof(StreamVertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(StreamVertex),
-                          reinterpret_cast<void*>(offsetof(StreamVertex, color)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+    static_assert(offsetof(Particle, size) == offsetof(Particle, position) + sizeof(glm::vec3));
+    auto perParticle = [](GLuint index, GLint size, size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Particle), reinterpret_cast<void*>(offset));
+        glVertexAttribDivisor(index, 1);
+    };
+    perParticle(1, 4, offsetof(Particle, position));  // position and size
+    perParticle(2, 4, offsetof(Particle, color));
+    perParticle(3, 3, offsetof(Particle, velocity));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
     EnsureQuadIndices(1024);
 
@@ -125,6 +135,7 @@ void Renderer::Shutdown() {
     for (Target* t : {&backdrop_, &smooth_, &resolved_}) ReleaseTarget(*t);
     glDeleteTextures(1, &whiteTex_);
     glDeleteBuffers(1, &streamVbo_);
+    glDeleteBuffers(1, &cornerVbo_);
     glDeleteBuffers(1, &uiVbo_);
     glDeleteBuffers(1, &quadIbo_);
     glDeleteVertexArrays(1, &streamVao_);
@@ -134,11 +145,11 @@ void Renderer::Shutdown() {
 
 void Renderer::ReleaseGpu() {
     lit_ = unlit_ = stream_ = ui_ = uiLayers_ = uiText_ = Program{};
-    whiteTex_ = streamVao_ = streamVbo_ = quadIbo_ = uiVao_ = uiVbo_ = 0;
+    whiteTex_ = streamVao_ = streamVbo_ = cornerVbo_ = quadIbo_ = uiVao_ = uiVbo_ = 0;
     quadIboCapacity_ = uiVboCapacity_ = uiVboUsed_ = 0;
     queue_.clear();
     opaque_.clear();
-    particleVerts_.clear();
+    particles_.clear();
     uiVerts_.clear();
     lastPlain_ = false;
     backdrop_ = smooth_ = resolved_ = Target{};
@@ -155,7 +166,7 @@ void Renderer::BeginFrame(int width, int height, glm::vec4 clearColor) {
     height_ = std::max(height, 1);
     queue_.clear();
     opaque_.clear();
-    particleVerts_.clear();
+    particles_.clear();
     uiVerts_.clear();
     lastPlain_ = false;
     inOverlay_ = false;

@@ -101,7 +101,8 @@ public:
     void ClearDepth();
 
     // Lit (ambient + diffuse + Blinn-Phong highlight) unless the material is unlit; colour x texture.
-    // Transparent materials (or a colour with alpha below 1) are blended after the opaque ones.
+    // Transparent materials (or a colour with alpha below 1) are blended after the opaque ones;
+    // a colour with alpha 0 is not drawn. The same holds for sprites, particles and rectangles.
     void DrawMesh(const MeshData& mesh, const Material& material, const glm::mat4& model);
     // A textured unit quad (Quad()) in the scene: unlit, alpha blended, depth tested, not depth written.
     void DrawSprite(const Texture* texture, glm::vec4 color, const glm::mat4& model);
@@ -145,11 +146,6 @@ public:
     const FrameStats& stats() const { return stats_; }
 
 private:
-    struct StreamVertex {
-        glm::vec3 position;
-        glm::vec2 uv;
-        glm::vec4 color;
-    };
     struct Queued {
         enum class Kind { Mesh, Sprite, Particles } kind = Kind::Mesh;
         float depth = 0;  // distance along the view direction
@@ -162,7 +158,9 @@ private:
         bool unlit = false;
         MeshFinish finish;
         bool additive = false;
-        size_t first = 0, count = 0;  // particle quads in particleVerts_
+        bool billboard = true;
+        float stretch = 0.0f;
+        size_t first = 0, count = 0;  // particles in particles_ (the ones with alpha above 0)
     };
     // An overlay vertex: screen position, texture coordinates and colour; shape is the position
     // from the rectangle's centre and the rectangle's size (for rounded corners); params are the
@@ -213,8 +211,8 @@ private:
     void DrawUnlitQuad(const glm::mat4& mvp, glm::vec4 color, const Texture* texture);
     // The same with a GL texture and the part of it to show (u0, v0 at the quad's top-left, u1, v1).
     void DrawUnlitQuad(const glm::mat4& mvp, glm::vec4 color, unsigned textureId, glm::vec4 uvRect);
-    void DrawStream(const StreamVertex* verts, size_t quads, const Texture* texture, const glm::mat4& viewProj,
-                    bool sdf);
+    // One instanced draw of the queued particle system q.
+    void DrawParticlesNow(const Queued& q);
     void EnsureQuadIndices(size_t quads);
     // Draws `count` indices of the bound vertex array as triangles, and counts the call.
     void DrawIndexed(size_t count);
@@ -281,7 +279,9 @@ private:
     Blend blend_ = Blend::Off;
     Program lit_, unlit_, stream_, ui_, uiLayers_, uiText_;
     unsigned whiteTex_ = 0;
-    unsigned streamVao_ = 0, streamVbo_ = 0, quadIbo_ = 0;
+    // The particles' vertex array: the quad's corners, and the particles streamed per draw.
+    unsigned streamVao_ = 0, streamVbo_ = 0, cornerVbo_ = 0, quadIbo_ = 0;
+    int uParticleRight_ = -1, uParticleUp_ = -1, uParticleStretch_ = -1;
     size_t quadIboCapacity_ = 0;
     MeshData quad_;
     std::shared_ptr<Texture> dot_;
@@ -306,8 +306,7 @@ private:
     unsigned uiVao_ = 0, uiVbo_ = 0;
     size_t uiVboCapacity_ = 0, uiVboUsed_ = 0;
     std::shared_ptr<Texture> heat_;  // the overdraw view's picture
-    std::vector<StreamVertex> particleVerts_;
-    std::vector<StreamVertex> scratch_;
+    std::vector<Particle> particles_;  // this pass's particles, the see-through ones left out
     std::vector<std::uint32_t> order_;  // FlushScene's drawing order of queue_
     std::vector<Font::Line> lines_;  // DrawText's layout, kept from call to call
     std::u32string decoded_;

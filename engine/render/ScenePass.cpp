@@ -48,7 +48,8 @@ void Renderer::DrawMeshNow(const MeshData& mesh, glm::vec4 color, const Texture*
 }
 
 void Renderer::DrawMesh(const MeshData& mesh, const Material& material, const glm::mat4& model) {
-    if (!ready_) return;
+    // A see-through mesh faded out to nothing is not drawn (it writes no depth either).
+    if (!ready_ || material.color.a <= 0.0f) return;
     FlushOverlay();
     inOverlay_ = false;
     Queued q;
@@ -70,7 +71,7 @@ void Renderer::DrawMesh(const MeshData& mesh, const Material& material, const gl
 }
 
 void Renderer::DrawSprite(const Texture* texture, glm::vec4 color, const glm::mat4& model) {
-    if (!ready_) return;
+    if (!ready_ || color.a <= 0.0f) return;
     FlushOverlay();
     inOverlay_ = false;
     Queued q;
@@ -106,55 +107,41 @@ void Renderer::DrawParticles(const Texture* texture, std::span<const Particle> p
     if (!ready_ || particles.empty()) return;
     FlushOverlay();
     inOverlay_ = false;
-    const glm::vec3 camRight(view_[0][0], view_[1][0], view_[2][0]);
-    const glm::vec3 camUp(view_[0][1], view_[1][1], view_[2][1]);
     Queued q;
     q.kind = Queued::Kind::Particles;
     q.texture = texture ? texture : dot_.get();
     q.additive = additive;
-    q.first = particleVerts_.size() / 4;
-    q.count = particles.size();
+    q.billboard = billboard;
+    q.stretch = stretch;
+    q.first = particles_.size();
     glm::vec3 centre(0.0f);
     for (const Particle& p : particles) {
-        glm::vec3 right = billboard ? camRight : glm::vec3(1, 0, 0);
-        glm::vec3 up = billboard ? camUp : glm::vec3(0, 1, 0);
-        float halfW = 0.5f * p.size, halfH = 0.5f * p.size;
-        float speed = glm::length(p.velocity);
-        if (stretch > 0.0f && speed > 1e-5f) {
-            // A streak: long side along the velocity, short side across it, facing the camera.
-            glm::vec3 axis = p.velocity / speed;
-            glm::vec3 toCam = cameraPos_ - p.position;
-            glm::vec3 side = glm::cross(axis, toCam);
-            float sl = glm::length(side);
-            if (sl > 1e-5f) {
-                right = side / sl;
-                up = axis;
-                halfH = 0.5f * (p.size + speed * stretch);
-            }
-        }
-        glm::vec3 r = right * halfW, u = up * halfH;
-        particleVerts_.push_back({p.position - r - u, {0, 1}, p.color});
-        particleVerts_.push_back({p.position + r - u, {1, 1}, p.color});
-        particleVerts_.push_back({p.position + r + u, {1, 0}, p.color});
-        particleVerts_.push_back({p.position - r + u, {0, 0}, p.color});
+        if (p.color.a <= 0.0f) continue;  // faded out: nothing to shade
+        particles_.push_back(p);
         centre += p.position;
     }
-    q.depth = ViewDepth(centre / static_cast<float>(particles.size()));
+    q.count = particles_.size() - q.first;
+    if (q.count == 0) return;
+    q.depth = ViewDepth(centre / static_cast<float>(q.count));
     queue_.push_back(std::move(q));
 }
 
-void Renderer::DrawStream(const StreamVertex* verts, size_t quads, const Texture* texture, const glm::mat4& viewProj,
-                          bool sdf) {
-    if (quads == 0) return;
+void Renderer::DrawParticlesNow(const Queued& q) {
     glUseProgram(stream_.id);
-    glUniformMatrix4fv(stream_.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform1f(stream_.uSdf, sdf ? 1.0f : 0.0f);
-    glBindTexture(GL_TEXTURE_2D, TextureId(texture));
-    EnsureQuadIndices(quads);
+    glUniformMatrix4fv(stream_.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniform3fv(stream_.uCamPos, 1, glm::value_ptr(cameraPos_));
+    const glm::vec3 right = q.billboard ? glm::vec3(view_[0][0], view_[1][0], view_[2][0]) : glm::vec3(1, 0, 0);
+    const glm::vec3 up = q.billboard ? glm::vec3(view_[0][1], view_[1][1], view_[2][1]) : glm::vec3(0, 1, 0);
+    glUniform3fv(uParticleRight_, 1, glm::value_ptr(right));
+    glUniform3fv(uParticleUp_, 1, glm::value_ptr(up));
+    glUniform1f(uParticleStretch_, q.stretch);
+    glBindTexture(GL_TEXTURE_2D, TextureId(q.texture));
     glBindVertexArray(streamVao_);
     glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * 4 * sizeof(StreamVertex)), verts, GL_STREAM_DRAW);
-    DrawIndexed(quads * 6);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(q.count * sizeof(Particle)), &particles_[q.first],
+                 GL_STREAM_DRAW);
+    ++stats_.drawCalls;
+    glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(q.count));
 }
 
 void Renderer::SortByDepth(const std::vector<Queued>& items, bool nearFirst) {
@@ -206,7 +193,7 @@ void Renderer::DrawTransparent(bool meshes, bool others) {
                 break;
             case Queued::Kind::Particles:
                 glDisable(GL_CULL_FACE);
-                DrawStream(&particleVerts_[q.first * 4], q.count, q.texture, viewProj_, false);
+                DrawParticlesNow(q);
                 break;
         }
     }
@@ -243,7 +230,7 @@ void Renderer::FlushScene() {
     }
     opaque_.clear();
     queue_.clear();
-    particleVerts_.clear();
+    particles_.clear();
 }
 
 }  // namespace engine

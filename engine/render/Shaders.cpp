@@ -155,17 +155,42 @@ void main() {
 }
 )";
 
+// One quad a particle, instanced: its corner (x, y in -0.5..0.5) per vertex; its place and
+// size, colour and velocity per instance. The quad faces the camera along uRight and uUp (or
+// +Z); with uStretch > 0 a moving one becomes a streak along its velocity, facing the camera,
+// size + |velocity| * uStretch long.
 const char* const kStreamVs = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aUv;
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aPosSize;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec3 aVelocity;
 uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform float uStretch;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-    vUv = aUv;
+    vec3 right = uRight;
+    vec3 up = uUp;
+    float halfW = 0.5 * aPosSize.w;
+    float halfH = halfW;
+    float speed = length(aVelocity);
+    if (uStretch > 0.0 && speed > 1e-5) {
+        vec3 axis = aVelocity / speed;
+        vec3 side = cross(axis, uCamPos - aPosSize.xyz);
+        float sl = length(side);
+        if (sl > 1e-5) {
+            right = side / sl;
+            up = axis;
+            halfH = 0.5 * (aPosSize.w + speed * uStretch);
+        }
+    }
+    vec3 p = aPosSize.xyz + right * (2.0 * aCorner.x * halfW) + up * (2.0 * aCorner.y * halfH);
+    vUv = vec2(aCorner.x + 0.5, 0.5 - aCorner.y);
     vColor = aColor;
-    gl_Position = uViewProj * vec4(aPos, 1.0);
+    gl_Position = uViewProj * vec4(p, 1.0);
 }
 )";
 
@@ -174,7 +199,6 @@ precision highp float;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
-uniform float uSdf;
 uniform float uOverdraw;
 out vec4 fragColor;
 void main() {
@@ -182,14 +206,7 @@ void main() {
         fragColor = vec4(1.0 / 255.0);
         return;
     }
-    vec4 t = texture(uTex, vUv);
-    if (uSdf > 0.5) {
-        float w = clamp(fwidth(t.a) * 0.75, 0.002, 0.25);
-        float a = smoothstep(0.5 - w, 0.5 + w, t.a);
-        fragColor = vec4(vColor.rgb, vColor.a * a);
-    } else {
-        fragColor = vColor * t;
-    }
+    fragColor = vColor * texture(uTex, vUv);
 }
 )";
 

@@ -9,7 +9,7 @@ extern const char* const kLitFs;
 // Textured quads: sprites, the background, and 2D rectangles (with rounded corners).
 extern const char* const kUnlitVs;
 extern const char* const kUnlitFs;
-// Vertex-coloured quads built on the CPU: particles, and text from a distance-field atlas.
+// Particles: one instanced quad each, turned to the camera or streaked in the vertex shader.
 extern const char* const kStreamVs;
 extern const char* const kStreamFs;
 // The overlay's batched quads: pictures (rounded corners), two pictures in one pass, and

@@ -133,6 +133,36 @@ TEST_F(FramePassesTest, OverdrawViewCountsTheBackdropInEveryFrame) {
     R().SetOverdraw(false);
 }
 
+TEST_F(FramePassesTest, FadedOutLayersShadeNothing) {
+    auto picture = Texture::Solid({1, 1, 1, 1}, 2, 2);
+    const glm::vec4 gone{1, 1, 1, 0};
+    Particle faded;
+    faded.color = gone;
+    Material glass;
+    glass.color = gone;
+    glass.transparent = true;
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+    } cases[] = {
+        {"a full-screen rectangle", [&] { R().DrawRect({0, 0, float(kWidth), float(kHeight)}, gone, picture.get()); }},
+        {"a sprite", [&] { R().DrawSprite(picture.get(), gone, glm::scale(glm::mat4(1.0f), glm::vec3(4.0f))); }},
+        {"a particle", [&] { R().DrawParticles(nullptr, std::span(&faded, 1)); }},
+        {"a see-through mesh", [&] { R().DrawMesh(box, glass, glm::mat4(1.0f)); }},
+    };
+    R().SetOverdraw(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(kBlack);
+        c.draw();
+        R().FlushScene();
+        EXPECT_EQ(R().stats().drawCalls, 0);
+        End();
+        EXPECT_EQ(R().stats().meanFragments, 0.0f);
+    }
+    R().SetOverdraw(false);
+}
+
 TEST_F(FramePassesTest, MeshEdgesAreSmoothedOverTheBackdropAndWhatIsBehindThemStaysHidden) {
     auto picture = Texture::Solid({0.1f, 0.3f, 0.1f, 1}, 2, 2);
     const glm::vec4 green{0.1f, 0.3f, 0.1f, 1}, white{1, 1, 1, 1};
