@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/prefs/SqliteUri.h"
+
 namespace engine::prefs {
 namespace {
 
@@ -85,21 +87,6 @@ std::string MoveAside(const std::string& path) {
         if (Exists(path + suffix)) fs::rename(path + suffix, target + suffix, ec);
     }
     return target;
-}
-
-// "file:" address of a path for SQLite, opening it read-only with `query`.
-std::string UriFor(const std::string& path, const char* query) {
-    std::string uri = "file:";
-    for (const char c : path) {
-        if (c == '%' || c == '?' || c == '#') {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
-            uri += buf;
-        } else {
-            uri += c;
-        }
-    }
-    return uri + "?" + query;
 }
 
 // One row of the file as a value; false for rows this version cannot read.

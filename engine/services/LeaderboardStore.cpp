@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "engine/core/Log.h"
+#include "engine/prefs/SqliteUri.h"
 #include "engine/services/LeaderboardWriter.h"
 
 namespace engine {
@@ -44,6 +45,22 @@ constexpr const char* kEntry =
     " WHERE player_id = ?2";
 
 constexpr const char* kBoards = "SELECT DISTINCT board FROM scores ORDER BY board";
+
+// A database whose "scores" are not the boards' (other columns, another key, a view): it is
+// moved aside like a damaged one.
+constexpr int kForeign = -1;
+
+// The boards' statements can be made on the file: its table is ours.
+int CheckShape(sqlite3* db) {
+    for (const char* sql : {kSubmit, kTop, kEntry}) {
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        sqlite3_finalize(st);
+        if (rc == SQLITE_ERROR) return kForeign;
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
 
 bool IsDamage(int rc) {
     rc &= 0xff;
@@ -187,8 +204,9 @@ struct LeaderboardStore::Impl {
         if (rc == SQLITE_OK) rc = Exec(f, "SELECT count(*) FROM sqlite_schema");
         if (rc == SQLITE_OK && !fresh) rc = QuickCheck(f);
         if (rc == SQLITE_OK && !fresh) rc = boards::LeaderboardWriter::SetUp(f, kSchema);
+        if (rc == SQLITE_OK && !fresh) rc = CheckShape(f);
         if (rc != SQLITE_OK) {
-            why = Why(f, rc);
+            why = rc == kForeign ? std::string("its scores table is not the boards'") : Why(f, rc);
             sqlite3_close(f);
             f = nullptr;
         }
@@ -220,12 +238,39 @@ struct LeaderboardStore::Impl {
         return rc;
     }
 
+    // A file that cannot be written (read-only, or in a folder that is, or on a full disk):
+    // its boards are copied in to be shown, and the file is closed again.
+    int OpenReadOnlyCopy(const std::string& file, std::string& why) {
+        int rc = SQLITE_CANTOPEN;
+        // Read-only, else (where not even the shared-memory file can be made) as an unchanging file.
+        for (const char* query : {"mode=ro", "immutable=1"}) {
+            sqlite3* f = nullptr;
+            rc = sqlite3_open_v2(prefs::UriFor(file, query).c_str(), &f, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+            if (rc == SQLITE_OK) sqlite3_busy_timeout(f, 200);
+            if (rc == SQLITE_OK) rc = QuickCheck(f);
+            if (rc == SQLITE_OK) rc = OpenCopy(f, why);
+            if (rc != SQLITE_OK && why.empty()) why = Why(f, rc);
+            sqlite3_close(f);
+            if (rc == SQLITE_OK || IsDamage(rc)) break;
+            why.clear();
+        }
+        return rc;
+    }
+
     // The file, then the copy of it; the file goes to the writer.
     int TryOpen(const std::string& file, std::string& why) {
         if (file == ":memory:") return OpenCopy(nullptr, why);
         sqlite3* f = nullptr;
         bool fresh = false;
         int rc = OpenFile(file, f, fresh, why);
+        if (rc != SQLITE_OK && !IsDamage(rc) && rc != kForeign && !fresh) {
+            std::string readWhy;
+            if (OpenReadOnlyCopy(file, readWhy) == SQLITE_OK) {
+                Debug::Log("Local leaderboards " + file + " cannot be written (" + why +
+                           "); the boards are read, but new scores will not be kept after the game ends");
+                return SQLITE_OK;
+            }
+        }
         if (rc != SQLITE_OK) return rc;
         rc = OpenCopy(fresh ? nullptr : f, why);
         if (rc != SQLITE_OK) {
@@ -245,10 +290,11 @@ void LeaderboardStore::Open(const std::string& path) {
     const std::string file = path.empty() ? ":memory:" : path;
     std::string why;
     int rc = file != ":memory:" && ClearlyNotADatabase(file) ? SQLITE_NOTADB : impl_->TryOpen(file, why);
-    if (IsDamage(rc)) {
+    if (IsDamage(rc) || rc == kForeign) {
+        const char* what = rc == kForeign ? "are not local leaderboards" : "were damaged";
         const std::string moved = MoveAside(file);
-        if (moved.empty()) throw std::runtime_error("the leaderboard file " + file + " is damaged and cannot be moved aside");
-        Debug::Log("Local leaderboards " + file + " were damaged; moved aside to " + moved + ", starting empty");
+        if (moved.empty()) throw std::runtime_error("the leaderboard file " + file + " " + what + " and cannot be moved aside");
+        Debug::Log("Local leaderboards " + file + " " + what + "; moved aside to " + moved + ", starting empty");
         rc = impl_->TryOpen(file, why);
     }
     if (rc != SQLITE_OK) throw std::runtime_error("cannot open the leaderboard file " + file + ": " + why);

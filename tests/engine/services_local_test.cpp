@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -286,6 +287,47 @@ TEST_F(LocalServices, ASaveThatFailsIsKeptAndSavedOnceTheFileIsFree) {
     EXPECT_EQ(ScoreOnDisk(file, "best", "p2"), 30);
 }
 
+// A file that cannot be written (a read-only file system; as root, file modes do not stop
+// writes): its boards are shown, the log says once that new scores will not be kept, and the
+// file is as it was.
+TEST_F(LocalServices, AFileThatCannotBeWrittenIsReadAndSaysSo) {
+    auto dir = TempDir("readonly");
+    const fs::path disk = dir / "disk";
+    fs::create_directories(disk);
+    const bool mounted = mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") == 0;
+    if (!mounted && geteuid() == 0) GTEST_SKIP() << "no file system can be made read-only here";
+    const fs::path file = disk / "leaderboards.db";
+    {
+        LeaderboardStore earlier;
+        earlier.Open(file.string());
+        earlier.Submit("best", "p1", "Ann", 500);
+    }
+    auto readOnly = [&](bool on) {
+        if (mounted) {
+            ASSERT_EQ(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | (on ? MS_RDONLY : 0), "size=1m"), 0);
+        } else {
+            fs::permissions(file, on ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write);
+            fs::permissions(disk, on ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
+        }
+    };
+    readOnly(true);
+    {
+        LogCapture log;
+        LeaderboardStore store;
+        store.Open(file.string());
+        ASSERT_TRUE(store.EntryOf("best", "p1").has_value());
+        EXPECT_EQ(store.EntryOf("best", "p1")->score, 500);
+        EXPECT_EQ(log.StartingWith("Local leaderboards " + file.string() + " cannot be written (").size(), 1u);
+        EXPECT_TRUE(store.Submit("best", "p2", "Bob", 700));  // shown for this game
+        EXPECT_EQ(store.Top("best", 5, "p1").size(), 2u);
+        EXPECT_FALSE(store.Flush());
+    }
+    readOnly(false);
+    EXPECT_EQ(ScoreOnDisk(file, "best", "p1"), 500);
+    EXPECT_FALSE(ScoreOnDisk(file, "best", "p2").has_value());
+    if (mounted) umount2(disk.c_str(), MNT_DETACH);
+}
+
 TEST_F(LocalServices, ADamagedFileIsMovedAsideAndTheBoardsStartEmpty) {
     auto dir = TempDir("damaged");
     const auto file = dir / "leaderboards.db";
@@ -303,6 +345,44 @@ TEST_F(LocalServices, ADamagedFileIsMovedAsideAndTheBoardsStartEmpty) {
             EXPECT_EQ(fs::file_size(e.path()), 5000u);  // kept as found
         }
     EXPECT_EQ(aside, 1);
+}
+
+// A database whose "scores" are another program's is moved aside like a damaged file, and the
+// boards start empty in a fresh one that saves.
+TEST_F(LocalServices, AForeignScoresTableIsMovedAsideAndTheBoardsStartEmpty) {
+    struct Case {
+        const char* what;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"other columns", "CREATE TABLE scores(board TEXT, player TEXT, points INTEGER)"},
+        {"no primary key",
+         "CREATE TABLE scores(board TEXT, player_id TEXT, player_name TEXT, score INTEGER, achieved_at INTEGER)"},
+        {"a view", "CREATE TABLE t(x); CREATE VIEW scores AS SELECT x AS board FROM t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dir = TempDir("foreign");
+        const fs::path file = dir / "leaderboards.db";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        LogCapture log;
+        LeaderboardStore store;
+        ASSERT_NO_THROW(store.Open(file.string()));
+        EXPECT_EQ(log.StartingWith("Local leaderboards " + file.string() + " are not local leaderboards; moved aside to ")
+                      .size(),
+                  1u);
+        EXPECT_TRUE(store.Boards().empty());
+        EXPECT_TRUE(store.Submit("best", "p", "P", 3));
+        EXPECT_TRUE(store.Flush());
+        EXPECT_EQ(ScoreOnDisk(file, "best", "p"), 3);
+        int aside = 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            aside += e.path().filename().string().rfind("leaderboards.db.corrupt-", 0) == 0;
+        EXPECT_EQ(aside, 1);
+    }
 }
 
 TEST_F(LocalServices, TheLeaderboardScreenShowsEveryBoardOnlyForASignedInPlayer) {
