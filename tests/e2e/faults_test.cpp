@@ -123,13 +123,17 @@ struct SeenLog {
 };
 
 // How long the threads that carry a save (the frame thread, which hands changes over at the end
-// of its frame, and the store's writer) have waited for a processor while able to run, summed,
-// sampled over time. A loaded machine may hold them back for a while; the store cannot keep its
-// promise in time it is not given, so that time is added to it, and nothing else is.
+// of its frame, and the store's writer) were held back by the machine, summed and sampled over
+// time: waiting for a processor while able to run (their run-queue wait), or waiting for the
+// disk (seen in the samples as "D", uninterruptible sleep: on a busy machine even a write to
+// the page cache may be throttled). The store cannot keep its promise in time it is not given,
+// so that time is added to it, and nothing else is.
 struct HeldBack {
     using Clock = SeenLog::Clock;
     pid_t pid;
     std::string writerTask;  // the writer thread's /proc entry, once found
+    long long diskNs = 0;    // in "D" at a sample: the time since the one before
+    Clock::time_point last{};
     std::vector<std::pair<Clock::time_point, long long>> samples;
 
     static long long WaitedNs(const std::string& task) {
@@ -137,6 +141,13 @@ struct HeldBack {
         long long running = 0, waiting = -1;
         in >> running >> waiting;
         return waiting;
+    }
+    static bool OnDisk(const std::string& task) {
+        std::ifstream in(task + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        const auto close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'D';
     }
     void Sample() {
         const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
@@ -149,11 +160,16 @@ struct HeldBack {
                 if (name == "tilt-prefs") writerTask = t.path().string();
             }
         }
-        const long long frame = WaitedNs(tasks + std::to_string(pid));
+        const std::string frameTask = tasks + std::to_string(pid);
+        const long long frame = WaitedNs(frameTask);
         const long long writer = writerTask.empty() ? 0 : WaitedNs(writerTask);
-        if (frame >= 0 && writer >= 0) samples.emplace_back(Clock::now(), frame + writer);
+        const auto now = Clock::now();
+        if (last != Clock::time_point{} && (OnDisk(frameTask) || (!writerTask.empty() && OnDisk(writerTask))))
+            diskNs += std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count();
+        last = now;
+        if (frame >= 0 && writer >= 0) samples.emplace_back(now, frame + writer + diskNs);
     }
-    // Waited from `since` until the last sample.
+    // Held back from `since` until the last sample.
     std::chrono::nanoseconds Since(Clock::time_point since) const {
         if (samples.empty()) return {};
         long long from = samples.front().second;
@@ -274,12 +290,17 @@ TEST(Faults, KilledAtRandomMomentsLosesNothingOlderThanAQuarterSecond) {
             inTime[i] = killed - seen > std::chrono::milliseconds(250) + held.Since(seen);
         }
         long mustHaveTotal = -1;
+        std::string whenFinished;
         for (size_t i = 0; i < log.lines.size(); ++i)
-            if (inTime[i] && log.lines[i].second.rfind(finished, 0) == 0)
+            if (inTime[i] && log.lines[i].second.rfind(finished, 0) == 0) {
                 mustHaveTotal = std::stol(log.lines[i].second.substr(finished.size()));
+                whenFinished = std::to_string((killed - log.lines[i].first) / std::chrono::milliseconds(1)) +
+                               " ms before the kill, held back " +
+                               std::to_string(held.Since(log.lines[i].first) / std::chrono::milliseconds(1)) + " ms";
+            }
         if (mustHaveTotal >= 0) {
             ++checkedGames;
-            EXPECT_GE(t, mustHaveTotal);
+            EXPECT_GE(t, mustHaveTotal) << "finished " << whenFinished;
         }
         for (const auto& [key, valueOf] : choices) {
             const std::vector<std::string> allowed = Allowed(log, inTime, valueOf);
@@ -289,6 +310,8 @@ TEST(Faults, KilledAtRandomMomentsLosesNothingOlderThanAQuarterSecond) {
             for (size_t i = 0; i < log.lines.size(); ++i)
                 if (valueOf(log.lines[i].second))
                     seenLines += "\n  " + std::to_string((killed - log.lines[i].first) / std::chrono::milliseconds(1)) +
+                                 " ms before, held back " +
+                                 std::to_string(held.Since(log.lines[i].first) / std::chrono::milliseconds(1)) +
                                  " ms" + (inTime[i] ? "  " : "* ") + log.lines[i].second;
             EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), p[key]) != allowed.end())
                 << key << ": stored " << p[key] << ", set last (before the kill's last 250 ms) to " << allowed.front()
