@@ -229,6 +229,19 @@ int QuickCheck(sqlite3* db) {
     return rc;
 }
 
+// Whether the file holds no pages yet (made just now, or an empty file).
+int IsEmpty(sqlite3* db, bool& empty) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        empty = rc == SQLITE_ROW && sqlite3_column_int64(st, 0) == 0;
+        rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
 // The journal mode the file ends up in after asking for WAL ("wal" unless it cannot be).
 int SwitchToJournal(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
@@ -325,8 +338,13 @@ int PrefsFile::OpenWritable(const std::string& path, Map& loaded, int& skipped) 
     // damaged store is moved aside exactly as found).
     if (rc == SQLITE_OK) rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (rc == SQLITE_OK && sqlite3_db_readonly(db_, "main") == 1) rc = SQLITE_READONLY;
+    // A new, empty file is set up without waiting for the disk: there is nothing in it to lose,
+    // and a set-up cut short leaves a file that is moved aside and made afresh at the next start.
+    // (Setting it up costs six syncs otherwise, on the game's thread before its first frame.)
+    bool fresh = false;
+    if (rc == SQLITE_OK) rc = IsEmpty(db_, fresh);
+    if (rc == SQLITE_OK) rc = Exec(fresh ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
     if (rc == SQLITE_OK) rc = SwitchToJournal(db_);
-    if (rc == SQLITE_OK) rc = Exec("PRAGMA synchronous=NORMAL");
     if (rc == SQLITE_OK) rc = Exec(kJournalSizeLimit);
     // The writer folds the journal back itself, off the game's thread.
     if (rc == SQLITE_OK) rc = Exec("PRAGMA wal_autocheckpoint=0");
@@ -336,6 +354,7 @@ int PrefsFile::OpenWritable(const std::string& path, Map& loaded, int& skipped) 
     if (rc == SQLITE_OK) {
         rc = Exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)");
     }
+    if (rc == SQLITE_OK && fresh) rc = Exec("PRAGMA synchronous=NORMAL");
     if (rc == SQLITE_OK) rc = Prepare("INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)", &upsert_);
     if (rc == SQLITE_OK) rc = Prepare("BEGIN", &begin_);
     if (rc == SQLITE_OK) rc = Prepare("COMMIT", &commit_);
