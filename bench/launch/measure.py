@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Time to first presented frame and peak memory of the game in a window, beside Neverball's,
-under one Xvfb: ./bench/launch/measure.py BUILD_DIR [ROUNDS]. Needs Xvfb, gcc and (for the
-comparison) the neverball package. Prints one line per program: median and range."""
+"""Time to first presented frame and peak memory of the game in a window, beside Neverball's
+and beside the least a GL program can do (bare_window.c: a window, a context, a clear, a swap),
+under one Xvfb: ./bench/launch/measure.py BUILD_DIR [ROUNDS]. Needs Xvfb, gcc, SDL2's and
+libepoxy's headers and (for the comparison) the neverball package. Prints one line per program:
+first frame (median and range of ROUNDS), peak RSS with its private part (median of ROUNDS / 2
+runs of 20 s of busy play), and the game's peak RSS with --no-render."""
 import os, re, shutil, statistics, subprocess, sys, tempfile, time
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
@@ -10,6 +13,9 @@ here = os.path.dirname(os.path.abspath(__file__))
 work = tempfile.mkdtemp(prefix="tiltball-launch-")
 shim = os.path.join(work, "first_swap.so")
 subprocess.check_call(["gcc", "-O2", "-shared", "-fPIC", "-o", shim, os.path.join(here, "first_swap.c"), "-ldl"])
+bare = os.path.join(work, "bare_window")
+flags = subprocess.check_output(["pkg-config", "--cflags", "--libs", "sdl2", "epoxy"], text=True).split()
+subprocess.check_call(["gcc", "-O2", "-o", bare, os.path.join(here, "bare_window.c")] + flags)
 
 display = ":%d" % (90 + os.getpid() % 100)
 xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
@@ -52,7 +58,8 @@ script = os.path.join(work, "play.txt")
 with open(script, "w") as f:
     f.write("30 button TapToPlayButton\n")
 game = [os.path.join(build, "app", "tiltball"), "--size", "540x960", "--data-dir", data]
-programs = [("tiltball", game, game + ["--autopilot", "--input-script", script])]
+programs = [("tiltball", game, game + ["--autopilot", "--input-script", script]),
+            ("bare GL", [bare], [bare]), ("bare GL 4x", [bare, "msaa"], [bare, "msaa"])]
 if shutil.which("neverball") or os.path.exists("/usr/games/neverball"):
     nb = shutil.which("neverball") or "/usr/games/neverball"
     home = os.path.join(work, "nbhome")
@@ -68,6 +75,11 @@ try:
                                                               statistics.median(r[1] for r in rss))
                if rss else "no RSS")
         print("%-10s %s, %s" % (name, ff, mem))
+    quiet = [r for r in (peak_rss(game + ["--no-render", "--autopilot", "--input-script", script], 20)
+                         for _ in range(max(1, rounds // 2))) if r is not None]
+    if quiet:
+        print("%-10s --no-render: peak RSS %.1f MB, private %.1f MB, over 20 s" % (
+            "tiltball", statistics.median(r[0] for r in quiet), statistics.median(r[1] for r in quiet)))
 finally:
     xvfb.terminate()
     shutil.rmtree(work, ignore_errors=True)
