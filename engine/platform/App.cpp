@@ -24,6 +24,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiRenderer.h"
+#include "engine/ui/Widgets.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -43,6 +44,8 @@ struct AppState {
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<ScriptPlayer> player;
     long long frame = 0;
+    bool drawnOnce = false;     // a frame has been drawn
+    bool hiddenUndrawn = false;  // the first frame showed only its cover: the rest still to draw
     bool quit = false;
     bool screenSaverOff = false;
     bool safeAreaIgnored = false;  // the insets leave no room on the screen
@@ -134,15 +137,38 @@ void SaveScreenshot(Renderer& renderer, const std::string& file) {
     }
 }
 
+void DrawWhole(AppState& app, Scene& scene) {
+    glm::ivec2 size = app.window->DrawableSize();
+    Renderer& r = *app.renderer;
+    SceneRenderer::Render(scene, r, size.x, size.y, [&] { UiRenderer::Render(scene, r, true); });
+    UiRenderer::Render(scene, r, false);
+    r.EndFrame();
+}
+
+// The first frame drawn often shows a single picture over the whole screen (the curtain the
+// first scene opens behind). Then it draws that picture alone, to be on screen sooner, and the
+// hidden rest is drawn right after it is presented (DrawHiddenRest), unseen, so its pictures
+// and programs are ready before the curtain moves.
 void DrawFrame(AppState& app, bool draw, float dt) {
     Engine::RunFrame(dt, [&](Scene& scene) {
         if (!draw) return;
+        const bool first = !app.drawnOnce;
+        app.drawnOnce = true;
         glm::ivec2 size = app.window->DrawableSize();
-        Renderer& r = *app.renderer;
-        SceneRenderer::Render(scene, r, size.x, size.y, [&] { UiRenderer::Render(scene, r, true); });
-        UiRenderer::Render(scene, r, false);
-        r.EndFrame();
+        if (first && !app.renderer->overdraw())
+            if (const Image* cover = UiRenderer::ScreenCover(scene, size.x, size.y)) {
+                app.renderer->DrawCoverFrame(size.x, size.y, cover->sprite.get(), cover->color);
+                app.hiddenUndrawn = true;
+                return;
+            }
+        DrawWhole(app, scene);
     });
+}
+
+void DrawHiddenRest(AppState& app) {
+    if (!app.hiddenUndrawn) return;
+    app.hiddenUndrawn = false;
+    if (Scene* scene = SceneManager::Active()) DrawWhole(app, *scene);
 }
 
 // Says once, each time it starts, that the safe-area insets leave no room on the screen.
@@ -280,6 +306,7 @@ bool AppFrame() {
         app.window->Swap();
         startup::FirstFrame();
     }
+    if (draw) DrawHiddenRest(app);
     AudioDevice::Update();
     PlayerPrefs::Commit();
     if (Application::QuitRequested()) app.quit = true;

@@ -20,6 +20,7 @@ constexpr std::uint8_t kHeat[7][3] = {{0, 0, 0},     {20, 40, 160},  {20, 160, 6
 void Renderer::ApplyOverdraw() {
     if (overdrawApplied_ == overdraw_) return;
     for (Program* p : {&lit_, &unlit_, &stream_, &ui_, &uiLayers_, &uiText_}) {
+        if (!p->id) continue;  // not built yet: set as it is built
         glUseProgram(p->id);
         if (p->uOverdraw >= 0) glUniform1f(p->uOverdraw, overdraw_ ? 1.0f : 0.0f);
     }

@@ -54,19 +54,15 @@ bool Renderer::CreateGpu() {
         return false;
     }
     generation_ = gpu::NewGeneration();
-    if (!BuildProgram(lit_, shaders::kLitVs, shaders::kLitFs, "lit") ||
-        !BuildProgram(unlit_, shaders::kUnlitVs, shaders::kUnlitFs, "unlit") ||
-        !BuildProgram(stream_, shaders::kStreamVs, shaders::kStreamFs, "particle") ||
-        !BuildProgram(ui_, shaders::kUiVs, shaders::kUiImageFs, "overlay") ||
-        !BuildProgram(uiLayers_, shaders::kUiVs, shaders::kUiLayersFs, "overlay layers") ||
-        !BuildProgram(uiText_, shaders::kUiVs, shaders::kUiTextFs, "overlay text")) {
+    overdrawApplied_ = false;
+    // The overlay's picture program now, the rest at the first frame that is more than a
+    // picture over the screen: compiling a program and building its code at its first draw is
+    // most of a software GL's first frame.
+    if (!BuildProgram(ui_, shaders::kUiVs, shaders::kUiImageFs, "overlay")) {
         failed_ = true;
         return false;
     }
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
-    glUseProgram(uiLayers_.id);
-    glUniform1i(glGetUniformLocation(uiLayers_.id, "uTex2"), 1);
-    overdrawApplied_ = false;
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTex_);
     glBindTexture(GL_TEXTURE_2D, whiteTex_);
@@ -75,9 +71,6 @@ bool Renderer::CreateGpu() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    uParticleRight_ = glGetUniformLocation(stream_.id, "uRight");
-    uParticleUp_ = glGetUniformLocation(stream_.id, "uUp");
-    uParticleStretch_ = glGetUniformLocation(stream_.id, "uStretch");
     glGenVertexArrays(1, &streamVao_);
     glGenBuffers(1, &streamVbo_);
     glGenBuffers(1, &cornerVbo_);
@@ -112,6 +105,33 @@ bool Renderer::CreateGpu() {
     glBindVertexArray(0);
     ready_ = true;
     return true;
+}
+
+bool Renderer::EnsurePrograms() {
+    if (uiText_.id) return true;  // the last one built
+    if (!BuildProgram(lit_, shaders::kLitVs, shaders::kLitFs, "lit") ||
+        !BuildProgram(unlit_, shaders::kUnlitVs, shaders::kUnlitFs, "unlit") ||
+        !BuildProgram(stream_, shaders::kStreamVs, shaders::kStreamFs, "particle") ||
+        !BuildProgram(uiLayers_, shaders::kUiVs, shaders::kUiLayersFs, "overlay layers") ||
+        !BuildProgram(uiText_, shaders::kUiVs, shaders::kUiTextFs, "overlay text")) {
+        Shutdown();
+        failed_ = true;
+        return false;
+    }
+    glUseProgram(uiLayers_.id);
+    glUniform1i(glGetUniformLocation(uiLayers_.id, "uTex2"), 1);
+    uParticleRight_ = glGetUniformLocation(stream_.id, "uRight");
+    uParticleUp_ = glGetUniformLocation(stream_.id, "uUp");
+    uParticleStretch_ = glGetUniformLocation(stream_.id, "uStretch");
+    return true;
+}
+
+void Renderer::DrawCoverFrame(int width, int height, const Texture* picture, glm::vec4 color) {
+    coverOnly_ = true;
+    BeginFrame(width, height, glm::vec4(0, 0, 0, 1));
+    coverOnly_ = false;
+    DrawRect({0, 0, static_cast<float>(width_), static_cast<float>(height_)}, color, picture);
+    EndFrame();
 }
 
 bool Renderer::EnsureReady() {
@@ -172,7 +192,7 @@ void Renderer::BeginFrame(int width, int height, glm::vec4 clearColor) {
     inOverlay_ = false;
     recording_ = false;
     stats_ = {};
-    if (!EnsureReady()) return;
+    if (!EnsureReady() || (!coverOnly_ && !EnsurePrograms())) return;
     ApplyOverdraw();
     uiVboUsed_ = uiVboCapacity_;  // the overlay's first batch takes a fresh vertex buffer
     if (overdraw_) clearColor = glm::vec4(0.0f);

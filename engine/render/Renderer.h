@@ -84,6 +84,11 @@ public:
     void SetMeshSamples(int samples) { meshSamples_ = samples; }
 
     void BeginFrame(int width, int height, glm::vec4 clearColor);
+    // A whole frame that shows only `picture` times `color` over the screen (the curtain a
+    // scene opens behind hides the rest): it needs the overlay's picture program alone, so a
+    // first frame like this is presented before the other programs are built (at the next
+    // BeginFrame).
+    void DrawCoverFrame(int width, int height, const Texture* picture, glm::vec4 color);
     // What is drawn between BeginBackdrop and EndBackdrop (the scene's backgrounds and the
     // canvases behind the 3D scene) is drawn once into a picture the size of the frame, which
     // EndBackdrop copies in; later frames only copy it, until anything drawn changes (a picture,
@@ -202,6 +207,9 @@ private:
     bool CreateGpu();
     bool EnsureReady();
     bool BuildProgram(Program& p, const char* vs, const char* fs, const char* what);
+    // The programs a cover frame does without, built once; false (the renderer stops) when one
+    // does not build.
+    bool EnsurePrograms();
     unsigned TextureId(const Texture* texture);
     bool BindMesh(const MeshData& mesh);
     void DrawMeshNow(const MeshData& mesh, glm::vec4 color, const Texture* texture, float shininess, float specular,
@@ -251,6 +259,7 @@ private:
     FrameStats stats_;
     bool ready_ = false;
     bool failed_ = false;
+    bool coverOnly_ = false;  // DrawCoverFrame's frame: its programs alone
     bool inOverlay_ = false;
     unsigned generation_ = 0;
     unsigned targetFbo_ = 0;

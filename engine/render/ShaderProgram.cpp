@@ -71,6 +71,8 @@ bool Renderer::BuildProgram(Program& p, const char* vs, const char* fs, const ch
     p.uKeepLook = loc("uKeepLook");
     glUseProgram(id);
     if (p.uTex >= 0) glUniform1i(p.uTex, 0);
+    // A program built after the overdraw view was set shows it too.
+    if (p.uOverdraw >= 0 && overdrawApplied_) glUniform1f(p.uOverdraw, 1.0f);
     return true;
 }
 

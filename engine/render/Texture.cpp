@@ -215,6 +215,14 @@ std::shared_ptr<Texture> Texture::Gradient2x2(glm::vec4 bottomLeft, glm::vec4 bo
     return tex;
 }
 
+bool Texture::Opaque() const {
+    if (glId && uploadedVersion == version) return opaque;
+    if (!Decode()) return false;
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        if (pixels[i] != 255) return false;
+    return true;
+}
+
 glm::vec4 Texture::Texel(int x, int y) const {
     if (!Decode() || x < 0 || y < 0 || x >= width || y >= height) return glm::vec4(0.0f);
     const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];

@@ -63,6 +63,9 @@ public:
     // Bump after changing pixels so the renderer uploads them again.
     void MarkDirty() { ++version; }
 
+    // Every texel's alpha is 255 (decoding the picture if need be; false when it cannot be).
+    bool Opaque() const;
+
     // The texel at (x, y), row 0 at the top, as 0..1 colour (for tests and tools).
     glm::vec4 Texel(int x, int y) const;
     // Has, or can decode, its pixels.

@@ -29,6 +29,23 @@ glm::vec4 StateTint(const Graphic& g) {
 
 }  // namespace
 
+const Image* UiRenderer::ScreenCover(Scene& scene, int width, int height) {
+    static std::vector<UiItem> items;
+    CollectUi(scene, items, false);
+    if (items.empty()) return nullptr;
+    const Graphic* g = items.back().graphic;
+    const auto* img = dynamic_cast<const Image*>(g);
+    const auto* rt = g->gameObject()->GetComponent<RectTransform>();
+    if (!img || !rt || StateTint(*g) != glm::vec4(1.0f)) return nullptr;
+    if (img->color.a < 1.0f || img->fillAmount < 1.0f || img->rotation != 0.0f || img->cornerRadius > 0.0f ||
+        img->preserveAspect)
+        return nullptr;
+    const Rect sr = rt->ScreenRect();
+    if (sr.x > 0.0f || sr.y > 0.0f || sr.x + sr.w < static_cast<float>(width) || sr.y + sr.h < static_cast<float>(height))
+        return nullptr;
+    return !img->sprite || img->sprite->Opaque() ? img : nullptr;
+}
+
 void UiRenderer::Render(Scene& scene, Renderer& r, bool behindScene) {
     static std::vector<UiItem> items;
     CollectUi(scene, items, behindScene);

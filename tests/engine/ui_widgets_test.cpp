@@ -1,6 +1,7 @@
 // Layout, pointer routing and toggle groups, as a player's taps meet them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRenderer.h"
 #include "engine/ui/Widgets.h"
 
 using namespace engine;
@@ -70,6 +72,45 @@ TEST_F(UiTest, CanvasScalesTheReferenceResolutionToTheScreen) {
     Rect f = full->GetComponent<RectTransform>()->CanvasRect();
     EXPECT_FLOAT_EQ(f.x, 10);
     EXPECT_FLOAT_EQ(f.w, 520);
+}
+
+// A first frame that shows one picture over the whole screen is drawn as that picture alone:
+// only a picture that really hides everything under it counts.
+TEST_F(UiTest, OnlyAnOpaquePictureOverTheWholeScreenLastCoversIt) {
+    auto opaque = Texture::Solid({0.2f, 0.3f, 0.4f, 1}, 4, 4);
+    auto seeThrough = Texture::Solid({0.2f, 0.3f, 0.4f, 1}, 4, 4);
+    seeThrough->pixels[7] = 200;
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& cover)> change;
+        bool covers;
+    } cases[] = {
+        {"opaque picture over the screen", [](GameObject&) {}, true},
+        {"plain colour over the screen", [](GameObject& o) { o.GetComponent<Image>()->sprite = nullptr; }, true},
+        {"a see-through texel", [&](GameObject& o) { o.GetComponent<Image>()->sprite = seeThrough; }, false},
+        {"faded", [](GameObject& o) { o.GetComponent<Image>()->color.a = 0.99f; }, false},
+        {"turned", [](GameObject& o) { o.GetComponent<Image>()->rotation = 2.0f; }, false},
+        {"round corners", [](GameObject& o) { o.GetComponent<Image>()->cornerRadius = 8.0f; }, false},
+        {"short of the bottom", [](GameObject& o) { o.GetComponent<RectTransform>()->position = {0, 1}; }, false},
+        {"something drawn over it", [&](GameObject&) { Widget("above", {0, 0}, {10, 10}); }, false},
+        {"switched off", [](GameObject& o) { o.SetActive(false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget("below", {0, 0}, {100, 100});
+        auto* cover = scene->CreateGameObject("cover", canvas);
+        cover->AddComponent<RectTransform>()->Stretch();
+        cover->AddComponent<Image>()->sprite = opaque;
+        c.change(*cover);
+        const Image* found = UiRenderer::ScreenCover(*scene, Screen::width, Screen::height);
+        EXPECT_EQ(found != nullptr, c.covers);
+        if (found) {
+            EXPECT_EQ(found->gameObject(), cover);
+        }
+        for (const char* name : {"below", "cover", "above"})
+            if (GameObject* o = scene->Find(name)) scene->Destroy(o);
+        Engine::RunFrame(1.0f / 60);
+    }
 }
 
 // The reference resolution fits inside the safe area; a safe-area panel at any depth takes the
