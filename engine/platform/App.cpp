@@ -292,7 +292,10 @@ bool AppFrame() {
     const std::string hookShot = app.hooks.screenshot ? app.hooks.screenshot() : std::string();
     // Headless runs draw only the frames a screenshot is taken of.
     const bool draw = app.renderer && (!app.headless || app.player->WantsScreenshot(frame) || !hookShot.empty());
+    Scene* const shown = SceneManager::Active();
     DrawFrame(app, draw, dt);
+    // A new scene took over at the end of the frame: the pictures only the old one showed go.
+    if (SceneManager::Active() != shown) Resources::ReleaseUnusedPictures();
     app.player->AfterFrame(frame, SceneManager::Active(), [&](const std::string& file) {
         if (!draw) return false;  // the player logs that nothing is being drawn
         SaveScreenshot(*app.renderer, file);

@@ -41,6 +41,13 @@ void Resources::ClearCache() {
     clips.clear();
 }
 
+void Resources::ReleaseUnusedPictures() {
+    for (const auto& [name, t] : sprites)
+        if (t && t.use_count() == 1) t->ReleaseGpu();
+    for (const auto& [path, m] : materials)
+        if (m && m.use_count() == 1 && m->texture && m->texture.use_count() == 1) m->texture->ReleaseGpu();
+}
+
 std::shared_ptr<Material> Resources::ParseMaterial(const std::string& text, const std::string& name) {
     auto m = std::make_shared<Material>();
     m->name = name;

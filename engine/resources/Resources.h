@@ -24,6 +24,10 @@ public:
     // Parses the text of a material file ("color r g b a", "texture rel/path.png", ...).
     static std::shared_ptr<Material> ParseMaterial(const std::string& text, const std::string& name);
     static void ClearCache();
+    // Lets go of the GPU copies (and decoded pixels) of the pictures that nothing but this cache
+    // holds any more, a material's texture too: the scene that showed them is gone. Their files
+    // give them back when they are drawn again.
+    static void ReleaseUnusedPictures();
 };
 
 }  // namespace engine

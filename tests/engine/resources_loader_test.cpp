@@ -4,6 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
 
+#include <memory>
+
 using namespace engine;
 
 namespace {
@@ -47,6 +49,24 @@ TEST_F(ResourcesTest, PicturesAreFoundByNameWithOrWithoutExtension) {
     ASSERT_NE(a, nullptr);
     EXPECT_GT(a->width, 0);
     EXPECT_NE(Resources::LoadSprite("icons/pause.png"), nullptr);
+}
+
+TEST_F(ResourcesTest, PicturesNothingHoldsAreLetGoAndComeBackWhenNeeded) {
+    // A scene changed: what the new one holds keeps its pixels, what only the cache holds lets
+    // go of them (and of its GPU copy), a material's texture too, and decodes again when drawn.
+    std::shared_ptr<Texture> held = Resources::LoadSprite("icons/play");
+    std::weak_ptr<Texture> loose = Resources::LoadSprite("icons/pause");
+    auto material = Resources::LoadMaterial("Ball_Materials/crate");
+    std::weak_ptr<Texture> looseLook = material->texture;
+    material.reset();
+    for (const auto& t : {held, loose.lock(), looseLook.lock()}) ASSERT_TRUE(t && t->Decode());
+    Resources::ReleaseUnusedPictures();
+    EXPECT_FALSE(held->pixels.empty());
+    ASSERT_FALSE(loose.expired());  // still cached, by the same name
+    EXPECT_TRUE(loose.lock()->pixels.empty());
+    EXPECT_TRUE(looseLook.lock()->pixels.empty());
+    EXPECT_EQ(Resources::LoadSprite("icons/pause"), loose.lock());
+    EXPECT_TRUE(loose.lock()->Decode());
 }
 
 TEST_F(ResourcesTest, MaterialTextParsesItsKeysAndIgnoresJunk) {
