@@ -57,7 +57,7 @@ void Renderer::EndBackdrop() {
     if (!BackdropUnchanged()) {
         backdropValid_ = false;
         if (!EnsureTarget(backdrop_, width_, height_, 0, false)) {
-            ClearColorIfPending();
+            PrepareFrame();
             DrawBackdropBatches();  // no picture to keep: drawn straight into the frame
             return;
         }
@@ -71,11 +71,17 @@ void Renderer::EndBackdrop() {
         backdropValid_ = true;
         stats_.backdropDrawn = true;
     }
+    // Copied in with the frame's first drawing (or now, over what is drawn already).
+    backdropPending_ = true;
+    if (!framePending_) CopyBackdrop();
+}
+
+void Renderer::CopyBackdrop() {
+    backdropPending_ = false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFbo_);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
-    colorPending_ = false;  // the copy covers the whole frame
     ++stats_.copies;
 }
 

@@ -148,6 +148,7 @@ void Renderer::EndSmoothRegion(const glm::ivec4& region) {
     ++stats_.copies;
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
     glViewport(0, 0, width_, height_);
+    PrepareFrame();
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);

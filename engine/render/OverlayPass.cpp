@@ -162,7 +162,7 @@ void Renderer::FlushOverlay() {
         backdropBatches_.push_back(batch);
         backdropVerts_.insert(backdropVerts_.end(), uiVerts_.begin(), uiVerts_.end());
     } else {
-        ClearColorIfPending();
+        PrepareFrame();
         DrawUiBatch(batch, uiVerts_.data());
     }
     uiVerts_.clear();

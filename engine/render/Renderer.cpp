@@ -173,7 +173,7 @@ void Renderer::ReleaseGpu() {
     uiVerts_.clear();
     lastPlain_ = false;
     backdrop_ = smooth_ = resolved_ = Target{};
-    backdropValid_ = recording_ = smoothFailed_ = colorPending_ = false;
+    backdropValid_ = recording_ = smoothFailed_ = framePending_ = backdropPending_ = false;
     ready_ = false;
     failed_ = false;
     inOverlay_ = false;
@@ -207,9 +207,8 @@ void Renderer::BeginFrame(int width, int height, glm::vec4 clearColor) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearDepthf(1.0f);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    // The colour is cleared before the first thing drawn, unless the backdrop's copy covers it.
-    colorPending_ = true;
+    framePending_ = true;
+    backdropPending_ = false;
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CCW);
     glCullFace(GL_BACK);
@@ -221,11 +220,17 @@ void Renderer::BeginFrame(int width, int height, glm::vec4 clearColor) {
               glm::vec3(0, 0, 5));
 }
 
-void Renderer::ClearColorIfPending() {
-    if (!colorPending_) return;
-    colorPending_ = false;
-    glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
-    glClear(GL_COLOR_BUFFER_BIT);
+void Renderer::PrepareFrame() {
+    if (!framePending_) return;
+    framePending_ = false;
+    glDepthMask(GL_TRUE);
+    if (!backdropPending_) {
+        glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    glClear(GL_DEPTH_BUFFER_BIT);
+    CopyBackdrop();  // covers the whole frame
 }
 
 void Renderer::SetCamera(const glm::mat4& view, const glm::mat4& proj, glm::vec3 cameraPos) {
@@ -252,6 +257,7 @@ void Renderer::ClearDepth() {
     if (!ready_) return;
     FlushOverlay();
     FlushScene();
+    PrepareFrame();
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
 }
@@ -260,7 +266,7 @@ void Renderer::EndFrame() {
     if (!ready_) return;
     FlushOverlay();
     FlushScene();
-    ClearColorIfPending();
+    PrepareFrame();
     if (overdraw_) ShowOverdraw();
     glBindVertexArray(0);
     GLenum err = glGetError();
@@ -314,7 +320,7 @@ std::vector<std::uint8_t> Renderer::ReadPixels(int& width, int& height) {
     if (!ready_) return {};
     FlushOverlay();
     FlushScene();
-    ClearColorIfPending();
+    PrepareFrame();
     width = width_;
     height = height_;
     std::vector<std::uint8_t> raw(static_cast<size_t>(width) * height * 4);

@@ -236,6 +236,7 @@ private:
     // Backdrop.cpp: its picture, drawn again when what it shows changed.
     bool BackdropUnchanged() const;
     void DrawBackdropBatches();
+    void CopyBackdrop();  // the picture into the frame, which it covers
     // EdgePass.cpp: the meshes' rectangle in GL pixels (x, y, w, h); false when none shows.
     bool MeshRegion(glm::ivec4& region) const;
     // Binds a cleared, see-through multisampled framebuffer over `region`, with the scene's
@@ -250,8 +251,10 @@ private:
     // The transparent queue far to near: meshes only, or everything but meshes.
     void DrawTransparent(bool meshes, bool others);
     void SetBlend(Blend mode);
-    // Clears the frame's colour if nothing has covered it yet (the frame must be bound).
-    void ClearColorIfPending();
+    // Before the first thing drawn into the frame (which must be bound): its depth cleared, and
+    // its colour cleared or the backdrop's picture copied in. Left until then, so a software GL
+    // does it in one go with the rest of the frame, after the meshes' multisampled rectangle.
+    void PrepareFrame();
     void ApplyOverdraw();
     void ShowOverdraw();
     float ViewDepth(glm::vec3 worldPos) const;
@@ -265,7 +268,8 @@ private:
     unsigned targetFbo_ = 0;
     int width_ = 0, height_ = 0;
     glm::vec4 clearColor_{0.0f};
-    bool colorPending_ = false;  // the frame's colour is still to be cleared
+    bool framePending_ = false;     // the frame is still to be cleared (PrepareFrame)
+    bool backdropPending_ = false;  // and its colour is then the backdrop's picture
 
     // The backdrop: recorded batches and vertices of this frame, and what its picture shows.
     bool recording_ = false;

@@ -202,7 +202,6 @@ void Renderer::DrawTransparent(bool meshes, bool others) {
 
 void Renderer::FlushScene() {
     if (!ready_ || (queue_.empty() && opaque_.empty())) return;
-    ClearColorIfPending();
     glm::ivec4 region;
     const bool smooth = MeshRegion(region) && BeginSmoothRegion(region);
     glEnable(GL_DEPTH_TEST);
@@ -225,6 +224,7 @@ void Renderer::FlushScene() {
         }
         DrawTransparent(false, true);
     } else {
+        PrepareFrame();
         DrawOpaqueMeshes();
         DrawTransparent(true, true);
     }
