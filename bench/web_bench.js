@@ -2,7 +2,8 @@
 //  - download size of each file the page loads, raw and gzip (level 6, what web servers use);
 //  - time from the start of the page load to the first frame of the menu in headless chromium
 //    (a fresh profile each time, files served from 127.0.0.1; median of a few loads);
-//  - main-thread time per frame in busy play (the built-in player, a high level with weather)
+//  - main-thread time per frame in busy play at 540x960 and 1080x1920 (the built-in player, a
+//    high level with weather)
 //    in the browser, from the DevTools protocol's task time, against the desktop build's
 //    process CPU per frame for the same run in a window under Xvfb.
 //
@@ -18,8 +19,10 @@ const { serve, launch, openPage } = require(path.join(__dirname, '..', 'tests', 
 const SITE = path.resolve(process.argv[2] || '');
 const DESKTOP = path.resolve(process.argv[3] || '');
 const FRAMES = 1200;
-const BUSY = { seed: '3', dt: '0.0166666675', autopilot: '1', frames: String(FRAMES), size: '540x960',
+const BUSY = { seed: '3', dt: '0.0166666675', autopilot: '1', frames: String(FRAMES),
                'pref-int': 'TotalScore=60000', script: 'bench/web_busy.txt' };
+// Busy play is timed at these sizes (a phone's canvas at device-pixel ratio 1 and 2).
+const SIZES = ['540x960', '1080x1920'];
 
 const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -55,11 +58,12 @@ async function firstFrame(base) {
               `(of ${times.map((t) => t.toFixed(0)).join(', ')})`);
 }
 
-async function browserFrames(base) {
+async function browserFrames(base, size) {
+  const [width, height] = size.split('x').map(Number);
   const { browser, close } = await launch();
   try {
     const page = await browser.newPage();
-    await page.setViewport({ width: 540, height: 960 });
+    await page.setViewport({ width, height });
     const cdp = await page.createCDPSession();
     await cdp.send('Performance.enable');
     let exited;
@@ -68,24 +72,24 @@ async function browserFrames(base) {
     page.on('console', (m) => { if (m.text().startsWith('[exit] ')) exited(); });
     const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
       .map((x) => [x.name, x.value]));
-    await page.goto(base + '?' + new URLSearchParams(BUSY).toString());
+    await page.goto(base + '?' + new URLSearchParams({ ...BUSY, size }).toString());
     await page.waitForFunction(() => performance.getEntriesByName('tiltball-first-frame').length > 0);
     started = await metrics();
     await done;
     const ended = await metrics();
     const task = (ended.TaskDuration - started.TaskDuration) * 1000 / FRAMES;
     const script = (ended.ScriptDuration - started.ScriptDuration) * 1000 / FRAMES;
-    console.log(`Browser, busy play: ${task.toFixed(2)} ms of main-thread tasks per frame ` +
+    console.log(`Browser, busy play at ${size}: ${task.toFixed(2)} ms of main-thread tasks per frame ` +
                 `(${script.toFixed(2)} ms of it in the game's code), ${FRAMES} frames`);
   } finally {
     await close();
   }
 }
 
-function desktopFrames() {
+function desktopFrames(size) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'tiltball-bench-'));
   try {
-    const args = ['--seed', BUSY.seed, '--dt', BUSY.dt, '--autopilot', '--frames', String(FRAMES), '--size', '540x960',
+    const args = ['--seed', BUSY.seed, '--dt', BUSY.dt, '--autopilot', '--frames', String(FRAMES), '--size', size,
                   '--pref-int', 'TotalScore=60000', '--data-dir', data,
                   '--input-script', path.join(__dirname, 'web_busy.txt')];
     const run = (prefix, extra) => {
@@ -95,9 +99,9 @@ function desktopFrames() {
       const out = r.stderr.toString().trim().split('\n').pop().split(' ').map(Number);
       return (out[0] + out[1]) * 1000 / FRAMES;
     };
-    const windowed = run(['xvfb-run', '-a', '-s', '-screen 0 1080x1920x24'], []);
+    const windowed = run(['xvfb-run', '-a', '-s', '-screen 0 1440x2560x24'], []);
     const logic = run([], ['--no-render']);
-    console.log(`Desktop, busy play: ${windowed.toFixed(2)} ms of CPU per frame in a window under Xvfb ` +
+    console.log(`Desktop, busy play at ${size}: ${windowed.toFixed(2)} ms of CPU per frame in a window under Xvfb ` +
                 `(Mesa llvmpipe draws on the CPU), ${logic.toFixed(2)} ms without drawing`);
   } finally {
     fs.rmSync(data, { recursive: true, force: true });
@@ -111,10 +115,10 @@ function desktopFrames() {
   const base = `http://127.0.0.1:${server.address().port}/`;
   try {
     await firstFrame(base);
-    await browserFrames(base);
+    for (const size of SIZES) await browserFrames(base, size);
   } finally {
     server.closeAllConnections();
     server.close();
   }
-  desktopFrames();
+  for (const size of SIZES) desktopFrames(size);
 })().catch((e) => { console.error(e); process.exit(1); });
