@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -169,6 +170,22 @@ struct HeldBack {
         last = now;
         if (frame >= 0 && writer >= 0) samples.emplace_back(now, frame + writer + diskNs);
     }
+    // Whether the threads were given `budget` of time between `since` and `until`: a sample in
+    // between by which the time passed, less the time they were held back, reaches it. (Time
+    // held back after that moment does not count: the store had its chance by then.)
+    bool Given(Clock::time_point since, Clock::time_point until, std::chrono::nanoseconds budget) const {
+        if (samples.empty()) return until - since > budget;
+        long long from = samples.front().second;
+        for (const auto& [when, waited] : samples) {
+            if (when <= since) {
+                from = waited;
+                continue;
+            }
+            if (when > until) break;
+            if (std::chrono::nanoseconds(when - since) - std::chrono::nanoseconds(waited - from) > budget) return true;
+        }
+        return false;
+    }
     // Held back from `since` until the last sample.
     std::chrono::nanoseconds Since(Clock::time_point since) const {
         if (samples.empty()) return {};
@@ -234,8 +251,19 @@ TEST(Faults, KilledAtRandomMomentsLosesNothingOlderThanAQuarterSecond) {
          }},
         {"isSoundOn", OneOf({{"Sound switched off", "0"}, {"Sound switched on", "1"}})},
     };
-    for (int round = 0; round < 8; ++round) {
+    // How much longer than at first the game plays before its kill: doubled after a round in
+    // which nothing could be checked (a machine so busy that no change had its 250 ms).
+    int patience = 1;
+    auto missing = [&] {
+        if (checkedGames == 0) return true;
+        for (const auto& choice : choices)
+            if (choice.first != "active_game_mode" && checked[choice.first] == 0) return true;
+        return false;
+    };
+    for (int round = 0; round < 8 || (missing() && round < 16); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        const int checksBefore = checkedGames + std::accumulate(checked.begin(), checked.end(), 0,
+                                                                [](int n, const auto& c) { return n + c.second; });
         // The last round's log would count as this round's before the new game writes it.
         std::filesystem::remove(dir / "run.log");
         pid_t pid = fork();
@@ -264,7 +292,7 @@ TEST(Faults, KilledAtRandomMomentsLosesNothingOlderThanAQuarterSecond) {
         const int games = 1 + static_cast<int>(rng() % 3);
         const auto deadline = SeenLog::Clock::now() + std::chrono::seconds(60);
         while (log.Count(finished) < games && SeenLog::Clock::now() < deadline) watch();
-        const auto killAt = SeenLog::Clock::now() + std::chrono::milliseconds(500 + rng() % 1500);
+        const auto killAt = SeenLog::Clock::now() + std::chrono::milliseconds((500 + rng() % 1500) * patience);
         while (SeenLog::Clock::now() < killAt) watch();
         held.Sample();
         kill(pid, SIGKILL);
@@ -287,7 +315,7 @@ TEST(Faults, KilledAtRandomMomentsLosesNothingOlderThanAQuarterSecond) {
         std::vector<bool> inTime(log.lines.size());
         for (size_t i = 0; i < log.lines.size(); ++i) {
             const auto seen = log.lines[i].first;
-            inTime[i] = killed - seen > std::chrono::milliseconds(250) + held.Since(seen);
+            inTime[i] = held.Given(seen, killed, std::chrono::milliseconds(250));
         }
         long mustHaveTotal = -1;
         std::string whenFinished;
@@ -317,6 +345,9 @@ TEST(Faults, KilledAtRandomMomentsLosesNothingOlderThanAQuarterSecond) {
                 << key << ": stored " << p[key] << ", set last (before the kill's last 250 ms) to " << allowed.front()
                 << "; set by (* not in time):" << seenLines;
         }
+        const int checksAfter = checkedGames + std::accumulate(checked.begin(), checked.end(), 0,
+                                                               [](int n, const auto& c) { return n + c.second; });
+        if (checksAfter == checksBefore) patience = std::min(2 * patience, 8);
         finishedSomething += t > total;
         best = std::max(best, b);
         total = std::max(total, t);
