@@ -268,12 +268,14 @@ test('as a phone: the motion sensor tilts the board one way, then the other when
       const deg = Number(s.get('board_rotation').split(',')[2]);
       return ((deg + 540) % 360) - 180;
     };
+    // Small turns, so the ball stays on the board even when a busy machine stretches them (a
+    // board tilted too far drops the ball, the game ends and the board stops turning).
     await turn(0, 200);
     const start = await z();
-    await turn(40, 400);
+    await turn(20, 400);
     await turn(0, 100);
     const one = await z();
-    await turn(-40, 800);
+    await turn(-20, 800);
     await turn(0, 100);
     const other = await z();
     assert.ok(one > start + 2, `turned one way: ${start} -> ${one}`);
