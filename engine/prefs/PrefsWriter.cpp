@@ -1,10 +1,5 @@
 #include "engine/prefs/PrefsWriter.h"
 
-#include <algorithm>
-#ifndef __EMSCRIPTEN__
-#include <pthread.h>
-#endif
-
 namespace engine::prefs {
 namespace {
 
@@ -12,9 +7,6 @@ using namespace std::chrono_literals;
 
 // The journal is folded back into the file once it holds this many pages (about 256 KiB).
 constexpr int kCheckpointPages = 64;
-// A failed save is tried again after 250 ms, then after twice as long each time, up to 8 s.
-constexpr auto kFirstRetry = 250ms;
-constexpr auto kLongestRetry = 8s;
 // A file that could not be opened for writing is tried again from 1 s up to every 30 s.
 constexpr auto kFirstReopen = 1s;
 constexpr auto kLongestReopen = 30s;
@@ -22,7 +14,8 @@ constexpr auto kLongestReopen = 30s;
 }  // namespace
 
 PrefsWriter::PrefsWriter(std::unique_ptr<PrefsFile> file, const Map& values, bool retryOpen)
-    : file_(std::move(file)), retryOpen_(retryOpen) {
+    : WriterThread("Preference store " + file->Path(), "progress is kept in memory"),
+      file_(std::move(file)), retryOpen_(retryOpen) {
     for (const Node& node : values) {
         auto it = mirror_.emplace(node.first, Entry{node.second.value, false}).first;
         if (node.second.dirty) {
@@ -33,14 +26,8 @@ PrefsWriter::PrefsWriter(std::unique_ptr<PrefsFile> file, const Map& values, boo
     // A file that could not be written when it was read must take every value once it can.
     if (!file_->IsWritable()) MarkAllDirty();
     saving_ = file_->IsWritable();
-    backoff_ = retryOpen_ ? Clock::duration(kFirstReopen) : Clock::duration::zero();
-    nextTry_ = Clock::now() + backoff_;
-#ifndef __EMSCRIPTEN__
-    thread_ = std::thread([this] {
-        pthread_setname_np(pthread_self(), "tilt-prefs");  // as tools and tests see it
-        Run();
-    });
-#endif
+    if (retryOpen_) BackOff(Clock::now(), kFirstReopen, kLongestReopen);
+    Start("tilt-prefs");
 }
 
 PrefsWriter::~PrefsWriter() {
@@ -55,11 +42,6 @@ void PrefsWriter::MarkAllDirty() {
             dirty_.push_back(&node);
         }
     }
-}
-
-void PrefsWriter::Say(std::string line) {
-    news_.push_back(std::move(line));
-    hasNews_.store(true, std::memory_order_release);
 }
 
 // With the lock held: the game's changed values into the mirror.
@@ -81,67 +63,37 @@ void PrefsWriter::Copy(std::vector<Node*>& dirty) {
 }
 
 bool PrefsWriter::TryHandOver(std::vector<Node*>& dirty) {
-    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    Lock lock = TryHold();
     if (!lock.owns_lock()) return false;
     Copy(dirty);
-#ifdef __EMSCRIPTEN__
-    Work(lock);
-#else
-    wake_.notify_one();
-#endif
+    HandedOver(lock);
     return true;
 }
 
 bool PrefsWriter::Flush(std::vector<Node*>& dirty) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (stop_) return dirty_.empty();
+    Lock lock = Hold();
+    if (Stopping()) return dirty_.empty();
     Copy(dirty);
-    nextTry_ = Clock::now();  // now, even while backing off
-#ifdef __EMSCRIPTEN__
-    Work(lock);
-#else
-    const long long mine = ++flushAsked_;
-    wake_.notify_one();
-    attempted_.wait(lock, [&] { return flushServed_ >= mine || stop_; });
-#endif
+    RoundNow(lock);
     return dirty_.empty() && file_->IsWritable();
 }
 
 void PrefsWriter::RequestCheckpoint() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Lock lock = Hold();
     checkpointWanted_ = true;
-    wake_.notify_one();
+    Wake();
 }
 
 void PrefsWriter::Stop(std::vector<Node*>& dirty) {
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (stop_) return;
-        Copy(dirty);
-        stop_ = true;
-#ifdef __EMSCRIPTEN__
-        Work(lock);
-#endif
-        wake_.notify_one();
-    }
-#ifndef __EMSCRIPTEN__
-    if (thread_.joinable()) thread_.join();  // the thread closed the file on its way out
-#else
-    file_->Close(true);
-#endif
+    Lock lock = Hold();
+    if (Stopping()) return;
+    Copy(dirty);
+    Finish(std::move(lock));
     saving_ = false;
 }
 
-void PrefsWriter::TakeNews(std::vector<std::string>& lines, long long& commits) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (std::string& line : news_) lines.push_back(std::move(line));
-    news_.clear();
-    hasNews_.store(false, std::memory_order_release);
-    commits = commits_;
-}
-
-void PrefsWriter::ReopenIfDue(std::unique_lock<std::mutex>& lock, Clock::time_point now) {
-    if (!retryOpen_ || (now < nextTry_ && !stop_)) return;
+void PrefsWriter::ReopenIfDue(Lock& lock, Clock::time_point now, bool stopping) {
+    if (!retryOpen_ || (!Due(now) && !stopping)) return;
     const std::string path = file_->Path();
     Map scratch;  // the values in memory are newer than the file's
     lock.unlock();
@@ -151,87 +103,63 @@ void PrefsWriter::ReopenIfDue(std::unique_lock<std::mutex>& lock, Clock::time_po
         for (std::string& line : opened.log) Say(std::move(line));
         MarkAllDirty();
         retryOpen_ = false;
-        backoff_ = Clock::duration::zero();
-        nextTry_ = now;
+        ResetBackoff();
         saving_ = true;
         Say("Preference store " + path + " can be written again; progress is being saved");
     } else {
-        backoff_ = std::clamp<Clock::duration>(backoff_ * 2, kFirstReopen, kLongestReopen);
-        nextTry_ = now + backoff_;
+        BackOff(now, kFirstReopen, kLongestReopen);
     }
 }
 
-PrefsWriter::Clock::time_point PrefsWriter::Work(std::unique_lock<std::mutex>& lock) {
-    const Clock::time_point now = Clock::now();
-    const long long serving = flushAsked_;  // what was handed over before this round began
-    if (!file_->IsWritable()) ReopenIfDue(lock, now);
-    if (file_->IsWritable() && !dirty_.empty() && (now >= nextTry_ || stop_)) {
+bool PrefsWriter::Round(Lock& lock, bool stopping) {
+    Clock::time_point now = Clock::now();
+    if (!file_->IsWritable()) ReopenIfDue(lock, now, stopping);
+    // The lock is held for the write: a hand-over meanwhile is tried again next frame.
+    while (file_->IsWritable() && !dirty_.empty() && (Due(now) || stopping)) {
         const int rc = file_->Write(dirty_);
         if (rc == 0) {
             for (Node* node : dirty_) node->second.dirty = false;
             dirty_.clear();
-            ++commits_;
             saving_ = true;
-            if (failing_) Say("Preference store " + file_->Path() + ": saved again");
-            failing_ = false;
-            backoff_ = Clock::duration::zero();
+            Saved(true);
         } else if (PrefsFile::IsDamage(rc)) {
             PrefsFile::Opened opened = file_->ReplaceDamaged();
             for (std::string& line : opened.log) Say(std::move(line));
             MarkAllDirty();
             if (opened.access == PrefsFile::Access::Writable) {
-                nextTry_ = now;  // save everything to the fresh file right away
-                return now;
+                now = Clock::now();  // everything goes to the fresh file at once
+                continue;
             }
             Say("Preference store " + file_->Path() + " could not be opened again (" + opened.why +
                 "); progress is kept in memory");
             retryOpen_ = opened.worthRetrying;
             saving_ = false;
-            backoff_ = kFirstReopen;
-            nextTry_ = now + backoff_;
+            ResetBackoff();
+            BackOff(now, kFirstReopen, kLongestReopen);
         } else {
-            if (!failing_) {
-                Say("Preference store " + file_->Path() + ": could not save (" + file_->ErrorText(rc) +
-                    "); progress is kept in memory and saving is retried");
-            }
-            failing_ = true;
+            Failed(now, file_->ErrorText(rc));
             saving_ = false;
-            backoff_ = std::clamp<Clock::duration>(backoff_ * 2, kFirstRetry, kLongestRetry);
-            nextTry_ = now + backoff_;
             // Folding the journal back and cutting it to size may give the disk room again.
             lock.unlock();
             file_->Checkpoint(true);
             lock.lock();
+            break;
         }
     }
-    flushServed_ = serving;
-    attempted_.notify_all();
+    return !dirty_.empty() || (retryOpen_ && !file_->IsWritable());
+}
+
+void PrefsWriter::AfterRound(Lock& lock) {
     if (file_->IsWritable() && (checkpointWanted_ || file_->JournalPages() >= kCheckpointPages)) {
         checkpointWanted_ = false;
         lock.unlock();
         file_->Checkpoint(false);
         lock.lock();
     }
-    if (!dirty_.empty() || (retryOpen_ && !file_->IsWritable())) return nextTry_;
-    return now + 1h;
 }
 
-void PrefsWriter::Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        const bool stopping = stop_;
-        const Clock::time_point next = Work(lock);
-        if (stopping) {
-            // The last save is in; folding the journal into the file (and its disk waits) stays
-            // on this thread too.
-            lock.unlock();
-            file_->Close(true);
-            return;
-        }
-        wake_.wait_until(lock, next, [&] {
-            return stop_ || checkpointWanted_ || flushServed_ < flushAsked_ || (!dirty_.empty() && file_->IsWritable() && Clock::now() >= nextTry_);
-        });
-    }
+bool PrefsWriter::Wanted(Clock::time_point now) const {
+    return checkpointWanted_ || (!dirty_.empty() && file_->IsWritable() && Due(now));
 }
 
 }  // namespace engine::prefs

@@ -5,14 +5,12 @@
 // lets SQLite fold the journal back into the file on that thread, keeps what could not be saved
 // and tries again with backoff, and closes the file (the journal folded in) when stopped.
 // Where there are no threads (the browser build) the same commit runs right after the queueing.
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "engine/prefs/WriterThread.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -28,7 +26,7 @@ struct Submission {
     std::int64_t achievedAt = 0;  // ms since 1970
 };
 
-class LeaderboardWriter {
+class LeaderboardWriter : public prefs::WriterThread {
 public:
     // Takes over the open file `db`. `schemaSql`: the file is new and is set up first (see
     // SetUp); null: it is set up already. `submitSql` is the upsert a submission runs, its
@@ -36,9 +34,7 @@ public:
     LeaderboardWriter(sqlite3* db, std::string path, const char* schemaSql, const char* submitSql);
     // Gets a file ready for the boards: WAL with a small journal, synchronous=NORMAL, the table.
     static int SetUp(sqlite3* db, const char* schemaSql);
-    ~LeaderboardWriter();
-    LeaderboardWriter(const LeaderboardWriter&) = delete;
-    LeaderboardWriter& operator=(const LeaderboardWriter&) = delete;
+    ~LeaderboardWriter() override;
 
     // Game's thread: queues a submission and wakes the writer.
     void Add(Submission s);
@@ -48,40 +44,20 @@ public:
     // Last commit, journal folded into the file, file closed, thread ended. Waits for it.
     void Stop();
 
-    // Game's thread: the log lines the writer has for the game, and how many batches it has
-    // committed so far.
-    void TakeNews(std::vector<std::string>& lines, long long& commits);
-
 private:
-    using Clock = std::chrono::steady_clock;
-    void Run();
-    // One round: commits the queue (the lock released during the disk work).
-    void Work(std::unique_lock<std::mutex>& lock);
+    // Commits the queue (the lock let go during the disk work).
+    bool Round(Lock& lock, bool stopping) override;
+    bool Wanted(Clock::time_point now) const override;
+    void Close() override;
     int Commit(const std::vector<Submission>& batch);
-    void Failed(Clock::time_point now, const std::string& why);
-    void CloseFile();
+    bool Pending() const { return !queue_.empty() || schemaSql_ || !submit_; }
 
     sqlite3* db_;
     sqlite3_stmt* submit_ = nullptr;
     std::string path_;
     const char* schemaSql_;  // still to be set up with this, while not null
     const char* submitSql_;
-    std::mutex mutex_;  // guards everything below
-    std::condition_variable wake_;
-    std::condition_variable attempted_;
-    std::deque<Submission> queue_;
-    std::vector<std::string> news_;
-    long long commits_ = 0;
-    long long asked_ = 0;   // flushes asked for
-    long long served_ = 0;  // flushes answered by a round begun after them
-    bool stop_ = false;
-    bool stopped_ = false;
-    bool failing_ = false;  // the last commit failed; said once until one succeeds
-    Clock::time_point nextTry_{};
-    Clock::duration backoff_{};
-#ifndef __EMSCRIPTEN__
-    std::thread thread_;
-#endif
+    std::deque<Submission> queue_;  // guarded by the writer's lock
 };
 
 }  // namespace engine::boards
