@@ -1,7 +1,9 @@
 // The backdrop: the scene's backgrounds and the canvases behind the 3D scene, drawn once into a
 // picture the size of the frame and copied into every frame after. A full-screen picture
 // shaded every frame is most of a frame's fill on a phone; a copy of the same size and format
-// is a plain memory copy.
+// is a plain memory copy. A window's pixels are kept top row first and in blue-green-red
+// order, so the picture is drawn upside down, in that order where the GL allows it, and
+// copied in flipped: a software GL then copies its rows as they are instead of drawing it.
 #include <cstdint>
 #include <cstring>
 
@@ -56,7 +58,7 @@ void Renderer::EndBackdrop() {
     }
     if (!BackdropUnchanged()) {
         backdropValid_ = false;
-        if (!EnsureTarget(backdrop_, width_, height_, 0, false)) {
+        if (!EnsureTarget(backdrop_, width_, height_, 0, false, true)) {
             PrepareFrame();
             DrawBackdropBatches();  // no picture to keep: drawn straight into the frame
             return;
@@ -64,7 +66,10 @@ void Renderer::EndBackdrop() {
         glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.fbo);
         glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
         glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_CULL_FACE);  // upside down, the quads turn the other way round
+        upsideDown_ = true;
         DrawBackdropBatches();
+        upsideDown_ = false;
         glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
         cachedKey_ = backdropKey_;
         cachedVerts_ = backdropVerts_;
@@ -80,7 +85,7 @@ void Renderer::CopyBackdrop() {
     backdropPending_ = false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFbo_);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, width_, height_, 0, height_, width_, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
     ++stats_.copies;
 }

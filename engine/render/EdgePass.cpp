@@ -67,8 +67,10 @@ bool Renderer::MeshRegion(glm::ivec4& region) const {
     return true;
 }
 
-bool Renderer::EnsureTarget(Target& t, int width, int height, int samples, bool depth) {
-    if (t.fbo && t.width == width && t.height == height && t.samples == samples && (t.depth != 0) == depth)
+bool Renderer::EnsureTarget(Target& t, int width, int height, int samples, bool depth, bool inWindowOrder) {
+    const bool bgra = inWindowOrder && bgraTargets_ && samples == 0;
+    if (t.fbo && t.width == width && t.height == height && t.samples == samples && (t.depth != 0) == depth &&
+        t.bgra == bgra)
         return true;
     ReleaseTarget(t);
     glGenFramebuffers(1, &t.fbo);
@@ -81,7 +83,10 @@ bool Renderer::EnsureTarget(Target& t, int width, int height, int samples, bool 
     } else {
         glGenTextures(1, &t.color);
         glBindTexture(GL_TEXTURE_2D, t.color);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (bgra)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -97,10 +102,14 @@ bool Renderer::EnsureTarget(Target& t, int width, int height, int samples, bool 
     t.width = width;
     t.height = height;
     t.samples = samples;
+    t.bgra = bgra;
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
-    if (!complete) ReleaseTarget(t);
-    return complete;
+    if (complete) return true;
+    ReleaseTarget(t);
+    if (!bgra) return false;
+    bgraTargets_ = false;  // not drawable here after all: in the GL's own order
+    return EnsureTarget(t, width, height, samples, depth, false);
 }
 
 void Renderer::ReleaseTarget(Target& t) {

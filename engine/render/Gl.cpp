@@ -1,5 +1,7 @@
 #include "engine/render/Gl.h"
 
+#include <cstring>
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten/html5.h>
 #else
@@ -8,6 +10,24 @@
 #endif
 
 namespace engine::gl {
+
+bool HasExtension(const char* name) {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const auto* ext = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (ext && std::strcmp(ext, name) == 0) return true;
+    }
+    return false;
+}
+
+bool SoftwareRasterizer() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer) return false;
+    for (const char* name : {"llvmpipe", "softpipe", "SwiftShader", "swrast", "Software Rasterizer"})
+        if (std::strstr(renderer, name)) return true;
+    return false;
+}
 
 #ifdef __EMSCRIPTEN__
 

@@ -63,6 +63,7 @@ bool Renderer::CreateGpu() {
         return false;
     }
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+    bgraTargets_ = gl::HasExtension("GL_EXT_texture_format_BGRA8888");
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTex_);
     glBindTexture(GL_TEXTURE_2D, whiteTex_);

@@ -193,6 +193,7 @@ private:
     struct Target {
         unsigned fbo = 0, color = 0, depth = 0;
         int width = 0, height = 0, samples = 0;
+        bool bgra = false;
     };
     // Premultiplied: a picture whose colours are already times their alpha. Cover: opaque, but
     // writing alpha 1 whatever the shader's alpha (meshes over a see-through layer).
@@ -245,7 +246,9 @@ private:
     // Resolves the region and lays it over the frame (its colours are premultiplied by their
     // coverage), and binds the frame again.
     void EndSmoothRegion(const glm::ivec4& region);
-    bool EnsureTarget(Target& t, int width, int height, int samples, bool depth);
+    // inWindowOrder: a texture stored as a window's pixels are (blue, green, red, alpha) where
+    // the GL offers that, so a copy into the window needs no conversion.
+    bool EnsureTarget(Target& t, int width, int height, int samples, bool depth, bool inWindowOrder = false);
     void ReleaseTarget(Target& t);
     void DrawOpaqueMeshes();
     // The transparent queue far to near: meshes only, or everything but meshes.
@@ -279,6 +282,8 @@ private:
     std::vector<UiVertex> cachedVerts_;
     Target backdrop_;
     bool backdropValid_ = false;
+    bool bgraTargets_ = false;  // textures in the window's byte order can be drawn into
+    bool upsideDown_ = false;   // the overlay is drawn top row first (into the backdrop's picture)
 
     // The meshes' multisampled rectangle and its single-sampled copy.
     int meshSamples_ = 4;

@@ -79,10 +79,13 @@ TEST_F(FramePassesTest, BackdropIsDrawnOnceAndAgainWhenWhatItShowsChanges) {
         std::function<void()> change;
         bool drawn;
         glm::vec4 centre;  // the colour at the centre afterwards
+        glm::vec4 top{-1.0f};  // and at the top, when it differs
     } cases[] = {
         {"nothing changed: copied", [] {}, false, {0.6f, 0.2f, 0.3f, 1}},
         {"a colour", [&] { tint = {1, 1, 1, 0.0f}; }, true, {0.2f, 0.4f, 0.6f, 1}},
-        {"a place", [&] { tint = glm::vec4(1); rect = {0, 0, w, h / 4}; }, true, {0.2f, 0.4f, 0.6f, 1}},
+        // The wash over the top quarter alone: the picture is the right way up.
+        {"a place", [&] { tint = glm::vec4(1); rect = {0, 0, w, h / 4}; }, true, {0.2f, 0.4f, 0.6f, 1},
+         {0.6f, 0.2f, 0.3f, 1}},
         {"a picture's pixels",
          [&] {
              rect = {0, 0, w, h};
@@ -112,6 +115,8 @@ TEST_F(FramePassesTest, BackdropIsDrawnOnceAndAgainWhenWhatItShowsChanges) {
         EXPECT_EQ(R().stats().backdropDrawn, c.drawn);
         EXPECT_GE(R().stats().copies, 1);
         EXPECT_TRUE(ColorNear(f.At(cx, cy), c.centre));
+        EXPECT_TRUE(ColorNear(f.At(cx, 2), c.top.r < 0.0f ? c.centre : c.top));
+        EXPECT_TRUE(ColorNear(f.At(cx, kHeight - 3), c.centre));
     }
     // A frame of another size draws it anew.
     R().BeginFrame(kWidth / 2, kHeight / 2, clear);
