@@ -1,15 +1,18 @@
-// The meshes' anti-aliasing: multisampled only over the rectangle they cover on screen. The
-// frame itself is single-sampled, so a phone clears, shades and resolves four samples a pixel
-// only where an edge of the board or the ball can be.
+// The meshes' anti-aliasing, only over the rectangle they cover on screen. The frame itself is
+// single-sampled, so a phone clears, shades and resolves four samples a pixel only where an
+// edge of the board or the ball can be. A software GL does every sample's work on the CPU:
+// there the rectangle is drawn once a pixel and smoothed along its edges as it is laid over.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/render/Gl.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Shaders.h"
 
 namespace engine {
 namespace {
@@ -17,6 +20,10 @@ namespace {
 // Sizes grow in steps of this many pixels, so a board moving about does not ask for a new
 // framebuffer every frame.
 constexpr int kStep = 128;
+constexpr int kSamples = 4;
+// How far the edge filter reads beyond a pixel (8 texels along an edge, and the sample's own
+// neighbours): cleared round the rectangle, so no earlier frame's meshes show in it.
+constexpr int kFilterReach = 10;
 
 // The size kept for `need` pixels: what there is while it is enough and not twice too big.
 int Fit(int have, int need, int limit) {
@@ -120,23 +127,51 @@ void Renderer::ReleaseTarget(Target& t) {
     t = Target{};
 }
 
-bool Renderer::BeginSmoothRegion(const glm::ivec4& region) {
+Renderer::EdgeSmoothing Renderer::edgeSmoothing() const {
     // The overdraw view counts the meshes' own fragments.
-    const int samples = std::min(meshSamples_, maxSamples_);
-    if (samples < 2 || overdraw_ || smoothFailed_) return false;
+    if (overdraw_ || smoothFailed_ || edgeSmoothing_ == EdgeSmoothing::Off) return EdgeSmoothing::Off;
+    const bool multisample = maxSamples_ >= 2 && edgeSmoothing_ != EdgeSmoothing::Filter &&
+                             !(edgeSmoothing_ == EdgeSmoothing::Auto && softwareGl_);
+    if (multisample) return EdgeSmoothing::Multisample;
+    return edgeFilterFailed_ ? EdgeSmoothing::Off : EdgeSmoothing::Filter;
+}
+
+bool Renderer::BeginSmoothRegion(const glm::ivec4& region) {
+    const EdgeSmoothing mode = edgeSmoothing();
+    if (mode == EdgeSmoothing::Off) return false;
+    if (mode == EdgeSmoothing::Filter && !edgeFilter_.id) {
+        if (!BuildProgram(edgeFilter_, shaders::kUnlitVs, shaders::kEdgeFilterFs, "edge filter")) {
+            edgeFilterFailed_ = true;
+            Debug::Log("Renderer: the meshes' edges are drawn without anti-aliasing");
+            return false;
+        }
+        uEdgeTexel_ = glGetUniformLocation(edgeFilter_.id, "uTexel");
+    }
+    const int samples = mode == EdgeSmoothing::Multisample ? std::min(kSamples, maxSamples_) : 0;
+    if (warned_.insert(samples > 0 ? "edges-multisampled" : "edges-filtered").second)
+        Debug::Log(samples > 0 ? "Renderer: the meshes' edges are multisampled"
+                               : "Renderer: the meshes' edges are smoothed by a filter");
     const int w = Fit(smooth_.width, region.z, width_), h = Fit(smooth_.height, region.w, height_);
-    if (!EnsureTarget(smooth_, w, h, samples, true) || !EnsureTarget(resolved_, w, h, 0, false)) {
+    if (!EnsureTarget(smooth_, w, h, samples, true) || (samples > 0 && !EnsureTarget(resolved_, w, h, 0, false))) {
         ReleaseTarget(smooth_);
         ReleaseTarget(resolved_);
         smoothFailed_ = true;
-        Debug::Log("Renderer: no multisampled framebuffer; the meshes' edges are drawn without anti-aliasing");
+        Debug::Log("Renderer: no framebuffer for the meshes' rectangle; their edges are drawn without anti-aliasing");
         return false;
+    }
+    if (samples == 0) {
+        ReleaseTarget(resolved_);
+        // The filter reads between texels.
+        glBindTexture(GL_TEXTURE_2D, smooth_.color);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     // See-through where no mesh is: the resolved picture is then the meshes' colours times
     // their coverage, laid over the frame as it is.
+    const int margin = samples > 0 ? 0 : kFilterReach;
     glBindFramebuffer(GL_FRAMEBUFFER, smooth_.fbo);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, region.z, region.w);
+    glScissor(0, 0, std::min(region.z + margin, w), std::min(region.w + margin, h));
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -150,11 +185,14 @@ bool Renderer::BeginSmoothRegion(const glm::ivec4& region) {
 void Renderer::EndSmoothRegion(const glm::ivec4& region) {
     smoothing_ = false;
     const int x = region.x, y = region.y, rw = region.z, rh = region.w;
-    // A multisampled resolve keeps its rectangle: into the copy at the same place.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, smooth_.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.fbo);
-    glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    ++stats_.copies;
+    const bool multisampled = smooth_.samples > 0;
+    if (multisampled) {  // a multisampled resolve keeps its rectangle: into the copy at the same place
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, smooth_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.fbo);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        ++stats_.copies;
+    }
+    const Target& picture = multisampled ? resolved_ : smooth_;
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
     glViewport(0, 0, width_, height_);
     PrepareFrame();
@@ -166,8 +204,18 @@ void Renderer::EndSmoothRegion(const glm::ivec4& region) {
     glm::mat4 mvp = glm::translate(glm::mat4(1.0f), glm::vec3((x + 0.5f * rw) / fw * 2.0f - 1.0f,
                                                                (y + 0.5f * rh) / fh * 2.0f - 1.0f, 0.0f));
     mvp = glm::scale(mvp, glm::vec3(2.0f * rw / fw, 2.0f * rh / fh, 1.0f));
-    const float tw = static_cast<float>(resolved_.width), th = static_cast<float>(resolved_.height);
-    DrawUnlitQuad(mvp, glm::vec4(1.0f), resolved_.color, {0.0f, rh / th, rw / tw, 0.0f});
+    const float tw = static_cast<float>(picture.width), th = static_cast<float>(picture.height);
+    const glm::vec4 uv{0.0f, rh / th, rw / tw, 0.0f};
+    if (multisampled) {
+        DrawUnlitQuad(mvp, glm::vec4(1.0f), picture.color, uv);
+    } else {
+        glUseProgram(edgeFilter_.id);
+        glUniformMatrix4fv(edgeFilter_.uViewProj, 1, GL_FALSE, glm::value_ptr(mvp));
+        glUniform4fv(edgeFilter_.uUvRect, 1, glm::value_ptr(uv));
+        glUniform2f(uEdgeTexel_, 1.0f / tw, 1.0f / th);
+        glBindTexture(GL_TEXTURE_2D, picture.color);
+        if (BindMesh(quad_)) DrawIndexed(quad_.indices.size());
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
 }

@@ -64,6 +64,7 @@ bool Renderer::CreateGpu() {
     }
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     bgraTargets_ = gl::HasExtension("GL_EXT_texture_format_BGRA8888");
+    softwareGl_ = gl::SoftwareRasterizer();
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTex_);
     glBindTexture(GL_TEXTURE_2D, whiteTex_);
@@ -151,7 +152,7 @@ void Renderer::Shutdown() {
     if (heat_ && heat_->gpuGeneration == generation_) gpu::QueueDelete(gpu::Kind::Texture, heat_->glId, generation_);
     heat_.reset();
     gpu::DrainDeletes(generation_);
-    for (Program* p : {&lit_, &unlit_, &stream_, &ui_, &uiLayers_, &uiText_})
+    for (Program* p : {&lit_, &unlit_, &stream_, &ui_, &uiLayers_, &uiText_, &edgeFilter_})
         if (p->id) glDeleteProgram(p->id);
     for (Target* t : {&backdrop_, &smooth_, &resolved_}) ReleaseTarget(*t);
     glDeleteTextures(1, &whiteTex_);
@@ -165,7 +166,8 @@ void Renderer::Shutdown() {
 }
 
 void Renderer::ReleaseGpu() {
-    lit_ = unlit_ = stream_ = ui_ = uiLayers_ = uiText_ = Program{};
+    lit_ = unlit_ = stream_ = ui_ = uiLayers_ = uiText_ = edgeFilter_ = Program{};
+    edgeFilterFailed_ = false;
     whiteTex_ = streamVao_ = streamVbo_ = cornerVbo_ = quadIbo_ = uiVao_ = uiVbo_ = 0;
     quadIboCapacity_ = uiVboCapacity_ = uiVboUsed_ = 0;
     queue_.clear();

@@ -77,11 +77,17 @@ public:
     // Framebuffer to draw into (0 = the window's).
     void SetTargetFramebuffer(unsigned fbo) { targetFbo_ = fbo; }
 
-    // Anti-aliasing of the 3D meshes: they are drawn multisampled (this many samples, 0 = off;
-    // fewer when the driver offers fewer) into a framebuffer covering only their rectangle on
-    // screen, which is then resolved into the frame. The rest of the frame is single-sampled:
-    // sprites, particles and the overlay are soft or anti-aliased in their shaders.
-    void SetMeshSamples(int samples) { meshSamples_ = samples; }
+    // Anti-aliasing of the 3D meshes. They are drawn into a framebuffer covering only their
+    // rectangle on screen, which is then laid over the frame: multisampled (4 samples) and
+    // resolved, or single-sampled and smoothed along its edges as it is laid over (Filter), or
+    // (Off) straight into the frame. Auto filters where the GL rasterizes on the CPU, which
+    // pays a pixel's work for every sample, and multisamples on a GPU (filtering when it has
+    // no multisampling). The rest of the frame is single-sampled: sprites, particles and the
+    // overlay are soft or anti-aliased in their shaders.
+    enum class EdgeSmoothing { Auto, Multisample, Filter, Off };
+    void SetEdgeSmoothing(EdgeSmoothing mode) { edgeSmoothing_ = mode; }
+    // What Auto (or a choice the GL cannot have) comes to here; Off in the overdraw view.
+    EdgeSmoothing edgeSmoothing() const;
 
     void BeginFrame(int width, int height, glm::vec4 clearColor);
     // A whole frame that shows only `picture` times `color` over the screen (the curtain a
@@ -240,11 +246,12 @@ private:
     void CopyBackdrop();  // the picture into the frame, which it covers
     // EdgePass.cpp: the meshes' rectangle in GL pixels (x, y, w, h); false when none shows.
     bool MeshRegion(glm::ivec4& region) const;
-    // Binds a cleared, see-through multisampled framebuffer over `region`, with the scene's
-    // projection; false (nothing changed) when multisampling is not to be had.
+    // Binds a cleared, see-through framebuffer over `region` (multisampled, or filtered as it
+    // is laid over), with the scene's projection; false (nothing changed) when edges are not
+    // smoothed.
     bool BeginSmoothRegion(const glm::ivec4& region);
-    // Resolves the region and lays it over the frame (its colours are premultiplied by their
-    // coverage), and binds the frame again.
+    // Resolves the region if it is multisampled and lays it over the frame (its colours are
+    // premultiplied by their coverage), and binds the frame again.
     void EndSmoothRegion(const glm::ivec4& region);
     // inWindowOrder: a texture stored as a window's pixels are (blue, green, red, alpha) where
     // the GL offers that, so a copy into the window needs no conversion.
@@ -285,12 +292,16 @@ private:
     bool bgraTargets_ = false;  // textures in the window's byte order can be drawn into
     bool upsideDown_ = false;   // the overlay is drawn top row first (into the backdrop's picture)
 
-    // The meshes' multisampled rectangle and its single-sampled copy.
-    int meshSamples_ = 4;
+    // The meshes' rectangle and, multisampled, its single-sampled copy.
+    EdgeSmoothing edgeSmoothing_ = EdgeSmoothing::Auto;
     int maxSamples_ = 0;
+    bool softwareGl_ = false;
     Target smooth_, resolved_;
     bool smoothFailed_ = false;
-    bool smoothing_ = false;  // drawing into the multisampled rectangle
+    bool smoothing_ = false;  // drawing into the meshes' rectangle
+    Program edgeFilter_;      // built when first needed
+    int uEdgeTexel_ = -1;
+    bool edgeFilterFailed_ = false;
 
     bool overdraw_ = false;
     bool overdrawApplied_ = false;

@@ -155,6 +155,39 @@ void main() {
 }
 )";
 
+// Smooths the edges of a premultiplied picture: where the brightness of a pixel's corners
+// differs (an edge), it is averaged with samples taken along the edge, up to 8 texels either
+// way; two samples when four would take in the other side of the edge as well. Brightness
+// counts coverage too, so a mesh's edge against nothing is an edge whatever its colour.
+const char* const kEdgeFilterFs = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform vec2 uTexel;
+out vec4 fragColor;
+float Luma(vec4 c) { return 0.5 * (dot(c.rgb, vec3(0.299, 0.587, 0.114)) + c.a); }
+void main() {
+    // The pixel and its corner neighbours, read as they are; the samples along an edge blend.
+    ivec2 at = ivec2(vUv / uTexel), last = textureSize(uTex, 0) - 1;
+    vec4 m = texelFetch(uTex, at, 0);
+    float nw = Luma(texelFetch(uTex, clamp(at + ivec2(-1, -1), ivec2(0), last), 0));
+    float ne = Luma(texelFetch(uTex, clamp(at + ivec2(1, -1), ivec2(0), last), 0));
+    float sw = Luma(texelFetch(uTex, clamp(at + ivec2(-1, 1), ivec2(0), last), 0));
+    float se = Luma(texelFetch(uTex, clamp(at + ivec2(1, 1), ivec2(0), last), 0));
+    float lm = Luma(m);
+    float lo = min(lm, min(min(nw, ne), min(sw, se)));
+    float hi = max(lm, max(max(nw, ne), max(sw, se)));
+    // Along the edge: at right angles to the way the brightness changes.
+    vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * uTexel;
+    vec4 two = 0.5 * (texture(uTex, vUv - dir / 6.0) + texture(uTex, vUv + dir / 6.0));
+    vec4 four = 0.5 * two + 0.25 * (texture(uTex, vUv - 0.5 * dir) + texture(uTex, vUv + 0.5 * dir));
+    float lf = Luma(four);
+    fragColor = lf < lo || lf > hi ? two : four;
+}
+)";
+
 // One quad a particle, instanced: its corner (x, y in -0.5..0.5) per vertex; its place and
 // size, colour and velocity per instance. The quad faces the camera along uRight and uUp (or
 // +Z); with uStretch > 0 a moving one becomes a streak along its velocity, facing the camera,

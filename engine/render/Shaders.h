@@ -9,6 +9,9 @@ extern const char* const kLitFs;
 // Textured quads: sprites, the background, and 2D rectangles (with rounded corners).
 extern const char* const kUnlitVs;
 extern const char* const kUnlitFs;
+// The meshes' rectangle laid over the frame, smoothed along its edges (with the unlit vertex
+// shader; never drawn in the overdraw view).
+extern const char* const kEdgeFilterFs;
 // Particles: one instanced quad each, turned to the camera or streaked in the vertex shader.
 extern const char* const kStreamVs;
 extern const char* const kStreamFs;

@@ -7,6 +7,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/render/Gl.h"
 #include "tests/render/RenderFixture.h"
 
 namespace engine {
@@ -22,7 +23,7 @@ protected:
     static constexpr int cx = kWidth / 2, cy = kHeight / 2;
 
     void TearDown() override {
-        if (renderer_) renderer_->SetMeshSamples(4);
+        if (renderer_) renderer_->SetEdgeSmoothing(Renderer::EdgeSmoothing::Auto);
     }
     // A frame whose backdrop is `backdrop` (drawn between BeginBackdrop and EndBackdrop).
     Frame Draw(const std::function<void()>& backdrop, glm::vec4 clear = kBlack) {
@@ -172,9 +173,10 @@ TEST_F(FramePassesTest, MeshEdgesAreSmoothedOverTheBackdropAndWhatIsBehindThemSt
     auto picture = Texture::Solid({0.1f, 0.3f, 0.1f, 1}, 2, 2);
     const glm::vec4 green{0.1f, 0.3f, 0.1f, 1}, white{1, 1, 1, 1};
     auto white1 = Texture::Solid(white);
-    for (int samples : {4, 0}) {
-        SCOPED_TRACE(samples);
-        R().SetMeshSamples(samples);
+    using Mode = Renderer::EdgeSmoothing;
+    for (Mode mode : {Mode::Multisample, Mode::Filter, Mode::Off}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        R().SetEdgeSmoothing(mode);
         Begin(kBlack);
         R().BeginBackdrop();
         R().DrawRect({0, 0, float(kWidth), float(kHeight)}, glm::vec4(1), picture.get());
@@ -192,11 +194,12 @@ TEST_F(FramePassesTest, MeshEdgesAreSmoothedOverTheBackdropAndWhatIsBehindThemSt
         Particle all[] = {behind, inFront, aside};
         R().DrawParticles(white1.get(), all);
         Frame f = End();
-        // The slanted edges have partly covered pixels only when multisampled (rows clear of
-        // the particles).
+        EXPECT_EQ(R().edgeSmoothing(), mode);
+        // The slanted edges have partly covered pixels only when smoothed (rows clear of the
+        // particles).
         int between = 0;
         for (int y : {cy - 30, cy - 25, cy - 20, cy + 20, cy + 25, cy + 30}) between += Between(f, y, green, white);
-        if (samples > 0)
+        if (mode != Mode::Off)
             EXPECT_GE(between, 6);
         else
             EXPECT_EQ(between, 0);
@@ -207,6 +210,9 @@ TEST_F(FramePassesTest, MeshEdgesAreSmoothedOverTheBackdropAndWhatIsBehindThemSt
         EXPECT_TRUE(ColorNear(f.At(cx - 60, cy - 30), green));
         EXPECT_TRUE(ColorNear(f.At(cx + 60, cy + 30), green));
     }
+    // Left to choose, a GL that rasterizes on the CPU filters; a GPU multisamples.
+    R().SetEdgeSmoothing(Mode::Auto);
+    EXPECT_EQ(R().edgeSmoothing(), gl::SoftwareRasterizer() ? Mode::Filter : Mode::Multisample);
 }
 
 }  // namespace
