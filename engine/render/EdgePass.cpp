@@ -38,12 +38,8 @@ bool Renderer::MeshRegion(glm::ivec4& region) const {
     glm::vec2 lo(kInf), hi(-kInf);
     bool whole = false;
     auto add = [&](const Queued& q) {
-        if (q.kind != Queued::Kind::Mesh || q.mesh->vertices.empty()) return;
-        glm::vec3 bmin(kInf), bmax(-kInf);
-        for (const Vertex& v : q.mesh->vertices) {
-            bmin = glm::min(bmin, v.position);
-            bmax = glm::max(bmax, v.position);
-        }
+        glm::vec3 bmin, bmax;
+        if (q.kind != Queued::Kind::Mesh || !q.mesh->Bounds(bmin, bmax)) return;
         const glm::mat4 m = viewProj_ * q.model;
         for (int c = 0; c < 8; ++c) {
             const glm::vec3 p(c & 1 ? bmax.x : bmin.x, c & 2 ? bmax.y : bmin.y, c & 4 ? bmax.z : bmin.z);

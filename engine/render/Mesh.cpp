@@ -196,6 +196,22 @@ MeshData MeshData::CurvedBoard(bool concave, float sag, float thickness, int seg
     return m;
 }
 
+bool MeshData::Bounds(glm::vec3& min, glm::vec3& max) const {
+    if (vertices.empty()) return false;
+    if (boundsVersion_ != version || boundsCount_ != vertices.size()) {
+        boundsMin_ = boundsMax_ = vertices.front().position;
+        for (const Vertex& v : vertices) {
+            boundsMin_ = glm::min(boundsMin_, v.position);
+            boundsMax_ = glm::max(boundsMax_, v.position);
+        }
+        boundsVersion_ = version;
+        boundsCount_ = vertices.size();
+    }
+    min = boundsMin_;
+    max = boundsMax_;
+    return true;
+}
+
 MeshData MeshData::Quad() {
     MeshData m;
     AddFace(m, {0, 0, 0}, {0, 0, 1}, {0.5f, 0, 0}, {0, 0.5f, 0});

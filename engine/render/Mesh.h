@@ -26,6 +26,10 @@ struct MeshData {
     // Bump after changing vertices or indices so the renderer uploads them again.
     void MarkDirty() { ++version; }
 
+    // The vertices' bounding box (false when there are none), worked out again only after
+    // MarkDirty.
+    bool Bounds(glm::vec3& min, glm::vec3& max) const;
+
     // Ball of radius 0.5. Equirectangular texture coordinates: u = longitude 0..1 around +Y
     // (u = 0.5 faces -Z, the camera's side, and grows towards +X; the seam is at +Z), v = 0 at
     // the top pole and 1 at the bottom, so a 2:1 picture wraps once round the ball and reads
@@ -47,6 +51,11 @@ struct MeshData {
     // Renderer-owned GPU state.
     unsigned version = 1;
     mutable gpu::MeshNames gpu;
+
+private:
+    mutable unsigned boundsVersion_ = 0;
+    mutable size_t boundsCount_ = 0;
+    mutable glm::vec3 boundsMin_{0.0f}, boundsMax_{0.0f};
 };
 
 }  // namespace engine

@@ -35,12 +35,9 @@ TEST(MeshTest, ShapesHaveUnitSizeAndTrianglesFacingTheirNormals) {
         MeshData m = s.make();
         ASSERT_FALSE(m.indices.empty());
         ASSERT_EQ(m.indices.size() % 3, 0u);
-        glm::vec3 lo(1e9f), hi(-1e9f);
-        for (const Vertex& v : m.vertices) {
-            lo = glm::min(lo, v.position);
-            hi = glm::max(hi, v.position);
-            EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
-        }
+        for (const Vertex& v : m.vertices) EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
+        glm::vec3 lo, hi;
+        ASSERT_TRUE(m.Bounds(lo, hi));
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(lo[i], s.min[i], 1e-4f) << "axis " << i;
             EXPECT_NEAR(hi[i], s.max[i], 1e-4f) << "axis " << i;
@@ -56,6 +53,11 @@ TEST(MeshTest, ShapesHaveUnitSizeAndTrianglesFacingTheirNormals) {
                 EXPECT_GT(glm::dot(face, a.position + b.position + c.position), 0.0f) << "triangle " << t / 3;
             }
         }
+        // Vertices moved (and marked) are bounded anew.
+        m.vertices.front().position = glm::vec3(3.0f);
+        m.MarkDirty();
+        ASSERT_TRUE(m.Bounds(lo, hi));
+        EXPECT_EQ(hi, glm::vec3(3.0f));
     }
 }
 
