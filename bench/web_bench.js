@@ -4,8 +4,10 @@
 //    (a fresh profile each time, files served from 127.0.0.1; median of a few loads);
 //  - main-thread time per frame in busy play at 540x960 and 1080x1920 (the built-in player, a
 //    high level with weather)
-//    in the browser, from the DevTools protocol's task time, against the desktop build's
-//    process CPU per frame for the same run in a window under Xvfb.
+//    in the browser, from the DevTools protocol's task time, with the CPU time of all the
+//    browser's processes per frame (its GPU process draws, on SwiftShader) and the wall time
+//    per frame, against the desktop build's process CPU per frame for the same run in a window
+//    under Xvfb.
 //
 // Usage: node web_bench.js SITE_DIR DESKTOP_TILTBALL
 'use strict';
@@ -75,15 +77,40 @@ async function browserFrames(base, size) {
     await page.goto(base + '?' + new URLSearchParams({ ...BUSY, size }).toString());
     await page.waitForFunction(() => performance.getEntriesByName('tiltball-first-frame').length > 0);
     started = await metrics();
+    const pid = browser.process().pid;
+    const cpu0 = treeCpuMs(pid), wall0 = Date.now();
     await done;
+    const cpu1 = treeCpuMs(pid), wall1 = Date.now();
     const ended = await metrics();
     const task = (ended.TaskDuration - started.TaskDuration) * 1000 / FRAMES;
     const script = (ended.ScriptDuration - started.ScriptDuration) * 1000 / FRAMES;
     console.log(`Browser, busy play at ${size}: ${task.toFixed(2)} ms of main-thread tasks per frame ` +
-                `(${script.toFixed(2)} ms of it in the game's code), ${FRAMES} frames`);
+                `(${script.toFixed(2)} ms of it in the game's code), ` +
+                `${((cpu1 - cpu0) / FRAMES).toFixed(2)} ms of CPU in all the browser's processes, ` +
+                `${((wall1 - wall0) / FRAMES).toFixed(2)} ms of wall time, ${FRAMES} frames`);
   } finally {
     await close();
   }
+}
+
+// CPU time (user and system) of process `root` and all its descendants, in ms, from /proc.
+function treeCpuMs(root) {
+  const stats = [];
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const text = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const f = text.slice(text.lastIndexOf(')') + 2).split(' ');  // from the state field on
+      stats.push({ pid: Number(name), ppid: Number(f[1]), cpu: Number(f[11]) + Number(f[12]) });
+    } catch (e) { /* gone meanwhile */ }
+  }
+  const inTree = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const s of stats) if (!inTree.has(s.pid) && inTree.has(s.ppid)) { inTree.add(s.pid); grew = true; }
+  }
+  const tick = 1000 / 100;  // USER_HZ
+  return stats.filter((s) => inTree.has(s.pid)).reduce((sum, s) => sum + s.cpu * tick, 0);
 }
 
 function desktopFrames(size) {
