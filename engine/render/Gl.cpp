@@ -22,7 +22,16 @@ bool HasExtension(const char* name) {
 }
 
 bool SoftwareRasterizer() {
+#ifdef __EMSCRIPTEN__
+    // A browser names its GL only through this extension (where it offers it); its own name
+    // is only "WebKit WebGL".
+    constexpr GLenum kUnmaskedRenderer = 0x9246;
+    if (!emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "WEBGL_debug_renderer_info"))
+        return false;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(kUnmaskedRenderer));
+#else
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+#endif
     if (!renderer) return false;
     for (const char* name : {"llvmpipe", "softpipe", "SwiftShader", "swrast", "Software Rasterizer"})
         if (std::strstr(renderer, name)) return true;
