@@ -21,8 +21,9 @@ namespace {
 // framebuffer every frame.
 constexpr int kStep = 128;
 constexpr int kSamples = 4;
-// How far the edge filter reads beyond a pixel (8 texels along an edge, and the sample's own
-// neighbours): cleared round the rectangle, so no earlier frame's meshes show in it.
+// How far the edge filter reads beyond a pixel (4 texels along an edge, one more between
+// texels, the corner neighbours), with room to spare: cleared round the rectangle, so no
+// earlier frame's meshes show in it.
 constexpr int kFilterReach = 10;
 
 // The size kept for `need` pixels: what there is while it is enough and not twice too big.

@@ -156,7 +156,7 @@ void main() {
 )";
 
 // Smooths the edges of a premultiplied picture: where the brightness of a pixel's corners
-// differs (an edge), it is averaged with samples taken along the edge, up to 8 texels either
+// differs (an edge), it is averaged with samples taken along the edge, up to 4 texels either
 // way; two samples when four would take in the other side of the edge as well. Brightness
 // counts coverage too, so a mesh's edge against nothing is an edge whatever its colour.
 const char* const kEdgeFilterFs = R"(#version 300 es
