@@ -186,7 +186,8 @@ void Renderer::DrawUiBatch(const UiBatch& batch, const UiVertex* verts) {
     SetUiAttributes(uiVboUsed_);
     uiVboUsed_ += bytes;
     const float w = static_cast<float>(width_), h = static_cast<float>(height_);
-    const glm::mat4 ortho = upsideDown_ ? glm::ortho(0.0f, w, 0.0f, h, -1.0f, 1.0f) : glm::ortho(0.0f, w, h, 0.0f, -1.0f, 1.0f);
+    const glm::mat4 ortho =
+        upsideDown_ ? glm::ortho(0.0f, w, 0.0f, h, -1.0f, 1.0f) : glm::ortho(0.0f, w, h, 0.0f, -1.0f, 1.0f);
     glUniformMatrix4fv(p.uViewProj, 1, GL_FALSE, glm::value_ptr(ortho));
     if (batch.kind == UiKind::Layers) {
         const unsigned id = TextureId(batch.texture2);

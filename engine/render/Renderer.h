@@ -15,7 +15,7 @@
 // Its parts: Renderer.cpp (GL start and stop, the frame, camera, light, screenshots, blending),
 // ScenePass.cpp (background, meshes, sprites, particles, the transparent queue),
 // OverlayPass.cpp (the batched 2D rectangles and text), Backdrop.cpp (the picture behind the
-// scene, kept), EdgePass.cpp (the meshes' multisampled rectangle), Overdraw.cpp (the fill heat map),
+// scene, kept), EdgePass.cpp (the meshes' anti-aliased rectangle), Overdraw.cpp (the fill heat map),
 // GpuUpload.cpp (textures, meshes and the quad index
 // buffer on the GPU), ShaderProgram.cpp (compiling and linking) and Shaders.cpp (the GLSL).
 #include <cstdint>
@@ -150,7 +150,7 @@ public:
     struct FrameStats {
         int drawCalls = 0;
         int uiBatches = 0;
-        int copies = 0;           // framebuffer blits (the backdrop, the meshes' multisampled rectangle)
+        int copies = 0;  // framebuffer blits (the backdrop, resolving the meshes' multisampled rectangle)
         bool backdropDrawn = false;  // the backdrop's picture was drawn anew this frame
         float meanFragments = 0;  // shaded fragments per pixel, in the overdraw view (at EndFrame)
     };
@@ -263,7 +263,7 @@ private:
     void SetBlend(Blend mode);
     // Before the first thing drawn into the frame (which must be bound): its depth cleared, and
     // its colour cleared or the backdrop's picture copied in. Left until then, so a software GL
-    // does it in one go with the rest of the frame, after the meshes' multisampled rectangle.
+    // does it in one go with the rest of the frame, after the meshes' rectangle.
     void PrepareFrame();
     void ApplyOverdraw();
     void ShowOverdraw();

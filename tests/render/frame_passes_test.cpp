@@ -1,6 +1,6 @@
 // The frame's passes: the backdrop drawn once and copied while it does not change, and the
-// meshes anti-aliased in their multisampled rectangle, laid over what is behind them, with
-// sprites and particles behind them still hidden.
+// meshes anti-aliased in their rectangle (multisampled or filtered), laid over what is behind
+// them, with sprites and particles behind them still hidden.
 #include <algorithm>
 #include <functional>
 #include <memory>
