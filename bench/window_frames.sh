@@ -31,4 +31,8 @@ for size in "${SIZES[@]}"; do
          --data-dir "$WORK/data-$size" --input-script "$WORK/play.txt" 2>&1 | grep swap_timer || echo "no frames")
     echo "$size neverball: $nb"
     echo "$size tiltball:  $tb"
+    cpu() { sed -n 's/.*cpu_ms_per_frame=\([0-9.]*\).*/\1/p' <<<"$1"; }
+    n=$(cpu "$nb") t=$(cpu "$tb")
+    [ -n "$n" ] && [ -n "$t" ] && awk -v s="$size" -v n="$n" -v t="$t" \
+        'BEGIN { printf "%s ratio:     %.3f of Neverball'"'"'s CPU per frame\n", s, t / n }'
 done
