@@ -252,14 +252,21 @@ test('as a phone: the motion sensor tilts the board one way, then the other when
     await tap(phone, 'TapToPlayButton');
     await until('play', async () => (await layout(phone)).boxes.has('PauseButton'), 10000);
     await sleep(1500);  // the ball lands
-    // Degrees per second about the screen's axis (alpha), as a phone turned like a wheel sends.
+    // Degrees per second about the screen's axis (alpha), as a phone turned like a wheel sends,
+    // and then held still: the rate back to 0 in the same go, so a busy machine delaying the
+    // next call cannot leave the board turning (too far, the ball falls and the game ends).
     const turn = (alpha, ms) => phone.page.evaluate((a, t) => new Promise((resolve) => {
       const end = performance.now() + t;
+      const motion = (rate) => window.dispatchEvent(new DeviceMotionEvent('devicemotion',
+        { rotationRate: { alpha: rate, beta: 0, gamma: 0 }, interval: 16 }));
       const send = () => {
-        window.dispatchEvent(new DeviceMotionEvent('devicemotion',
-          { rotationRate: { alpha: a, beta: 0, gamma: 0 }, interval: 16 }));
-        if (performance.now() < end) setTimeout(send, 16);
-        else resolve();
+        if (performance.now() < end) {
+          motion(a);
+          setTimeout(send, 16);
+        } else {
+          motion(0);
+          resolve();
+        }
       };
       send();
     }), alpha, ms);
