@@ -252,39 +252,35 @@ test('as a phone: the motion sensor tilts the board one way, then the other when
     await tap(phone, 'TapToPlayButton');
     await until('play', async () => (await layout(phone)).boxes.has('PauseButton'), 10000);
     await sleep(1500);  // the ball lands
-    // Degrees per second about the screen's axis (alpha), as a phone turned like a wheel sends,
-    // and then held still: the rate back to 0 in the same go, so a busy machine delaying the
-    // next call cannot leave the board turning (too far, the ball falls and the game ends).
-    const turn = (alpha, ms) => phone.page.evaluate((a, t) => new Promise((resolve) => {
-      const end = performance.now() + t;
-      const motion = (rate) => window.dispatchEvent(new DeviceMotionEvent('devicemotion',
-        { rotationRate: { alpha: rate, beta: 0, gamma: 0 }, interval: 16 }));
-      const send = () => {
-        if (performance.now() < end) {
-          motion(a);
-          setTimeout(send, 16);
-        } else {
-          motion(0);
-          resolve();
-        }
-      };
-      send();
-    }), alpha, ms);
-    const z = async () => {
-      const s = await state(phone);
-      const deg = Number(s.get('board_rotation').split(',')[2]);
-      return ((deg + 540) % 360) - 180;
-    };
-    // Small turns, so the ball stays on the board even when a busy machine stretches them (a
-    // board tilted too far drops the ball, the game ends and the board stops turning).
-    await turn(0, 200);
-    const start = await z();
-    await turn(20, 400);
-    await turn(0, 100);
-    const one = await z();
-    await turn(-20, 800);
-    await turn(0, 100);
-    const other = await z();
+    // Degrees per second about the screen's axis (alpha), as a phone turned like a wheel sends
+    // and then holds still, with the board's turn printed between the turns: all in the page,
+    // so a busy machine's delay between calls cannot leave the board tilted (far enough, the
+    // ball rolls off, the game ends and the board stops turning).
+    const from = phone.lines.length;
+    await phone.page.evaluate(async () => {
+      const hold = (rate, ms) => new Promise((resolve) => {
+        const end = performance.now() + ms;
+        const send = () => {
+          window.dispatchEvent(new DeviceMotionEvent('devicemotion',
+            { rotationRate: { alpha: rate, beta: 0, gamma: 0 }, interval: 16 }));
+          if (performance.now() < end) setTimeout(send, 16);
+          else resolve();
+        };
+        send();
+      });
+      await hold(0, 200);
+      window.Module._tilt_web_print_state();
+      await hold(20, 400);
+      await hold(0, 100);
+      window.Module._tilt_web_print_state();
+      await hold(-20, 800);
+      await hold(0, 100);
+      window.Module._tilt_web_print_state();
+    });
+    const turns = async () => phone.lines.slice(from).filter((l) => l.startsWith('[state] board_rotation='))
+      .map((l) => ((Number(l.split('=')[1].split(',')[2]) + 540) % 360) - 180);
+    await until('three states', async () => (await turns()).length === 3, 10000);
+    const [start, one, other] = await turns();
     assert.ok(one > start + 2, `turned one way: ${start} -> ${one}`);
     assert.ok(other < one - 2, `then the other: ${one} -> ${other}`);
     assert.ok(phone.lines.includes('Motion sensor: on, the board tilts with the phone'));
