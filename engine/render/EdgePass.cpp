@@ -91,8 +91,10 @@ bool Renderer::EnsureTarget(Target& t, int width, int height, int samples, bool 
             glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
         else
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Linear: the edge filter reads between texels; everything else reads texel centres
+        // (or copies), where it is the same as nearest.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
@@ -142,7 +144,6 @@ bool Renderer::BeginSmoothRegion(const glm::ivec4& region) {
             Debug::Log("Renderer: the meshes' edges are drawn without anti-aliasing");
             return false;
         }
-        uEdgeTexel_ = glGetUniformLocation(edgeFilter_.id, "uTexel");
     }
     const int samples = mode == EdgeSmoothing::Multisample ? std::min(kSamples, maxSamples_) : 0;
     if (warned_.insert(samples > 0 ? "edges-multisampled" : "edges-filtered").second)
@@ -156,13 +157,7 @@ bool Renderer::BeginSmoothRegion(const glm::ivec4& region) {
         Debug::Log("Renderer: no framebuffer for the meshes' rectangle; their edges are drawn without anti-aliasing");
         return false;
     }
-    if (samples == 0) {
-        ReleaseTarget(resolved_);
-        // The filter reads between texels.
-        glBindTexture(GL_TEXTURE_2D, smooth_.color);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    }
+    if (samples == 0) ReleaseTarget(resolved_);
     // See-through where no mesh is: the resolved picture is then the meshes' colours times
     // their coverage, laid over the frame as it is.
     const int margin = samples > 0 ? 0 : kFilterReach;
@@ -209,7 +204,6 @@ void Renderer::EndSmoothRegion(const glm::ivec4& region) {
         glUseProgram(edgeFilter_.id);
         glUniformMatrix4fv(edgeFilter_.uViewProj, 1, GL_FALSE, glm::value_ptr(mvp));
         glUniform4fv(edgeFilter_.uUvRect, 1, glm::value_ptr(uv));
-        glUniform2f(uEdgeTexel_, 1.0f / tw, 1.0f / th);
         glBindTexture(GL_TEXTURE_2D, picture.color);
         if (BindMesh(quad_)) DrawIndexed(quad_.indices.size());
     }

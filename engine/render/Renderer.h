@@ -300,7 +300,6 @@ private:
     bool smoothFailed_ = false;
     bool smoothing_ = false;  // drawing into the meshes' rectangle
     Program edgeFilter_;      // built when first needed
-    int uEdgeTexel_ = -1;
     bool edgeFilterFailed_ = false;
 
     bool overdraw_ = false;

@@ -163,12 +163,13 @@ const char* const kEdgeFilterFs = R"(#version 300 es
 precision highp float;
 in vec2 vUv;
 uniform sampler2D uTex;
-uniform vec2 uTexel;
 out vec4 fragColor;
 float Luma(vec4 c) { return 0.5 * (dot(c.rgb, vec3(0.299, 0.587, 0.114)) + c.a); }
 void main() {
     // The pixel and its corner neighbours, read as they are; the samples along an edge blend.
-    ivec2 at = ivec2(vUv / uTexel), last = textureSize(uTex, 0) - 1;
+    ivec2 size = textureSize(uTex, 0), last = size - 1;
+    vec2 texel = 1.0 / vec2(size);
+    ivec2 at = ivec2(vUv * vec2(size));
     vec4 m = texelFetch(uTex, at, 0);
     float nw = Luma(texelFetch(uTex, clamp(at + ivec2(-1, -1), ivec2(0), last), 0));
     float ne = Luma(texelFetch(uTex, clamp(at + ivec2(1, -1), ivec2(0), last), 0));
@@ -180,7 +181,7 @@ void main() {
     // Along the edge: at right angles to the way the brightness changes.
     vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
     float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
-    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * uTexel;
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * texel;
     vec4 two = 0.5 * (texture(uTex, vUv - dir / 6.0) + texture(uTex, vUv + dir / 6.0));
     vec4 four = 0.5 * two + 0.25 * (texture(uTex, vUv - 0.5 * dir) + texture(uTex, vUv + 0.5 * dir));
     float lf = Luma(four);
