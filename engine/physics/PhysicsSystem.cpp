@@ -136,6 +136,22 @@ struct PhysicsSystem::Impl {
         gContactAddedCallback = &ContactAdded;
         appliedGravity = Physics::gravity;
         world.setGravity(Bt(appliedGravity));
+        // Runs inside each step, after Bullet has derived the placed bodies' velocities from
+        // their change of pose and before it finds and solves the contacts.
+        world.setInternalTickCallback(&Impl::BeforeSolving, this, true);
+    }
+
+    static void BeforeSolving(btDynamicsWorld* w, btScalar) { static_cast<Impl*>(w->getWorldUserInfo())->LimitPlacedSpeeds(); }
+
+    void LimitPlacedSpeeds() {
+        const float limit = Physics::placedSpeedLimit;
+        if (!(limit > 0.0f) || !std::isfinite(limit)) return;
+        for (const auto& b : bodies) {
+            if (!b->inWorld || b->dynamic) continue;
+            const btVector3 v = b->body->getLinearVelocity();
+            const btScalar speed = v.length();
+            if (speed > limit) b->body->setLinearVelocity(v * (limit / speed));
+        }
     }
 
     ~Impl() {

@@ -21,6 +21,14 @@ namespace engine {
 class Physics {
 public:
     static inline glm::vec3 gravity{0.0f, -9.81f, 0.0f};  // read before every step
+    // A body moved through its transform (colliders without a Rigidbody, or a kinematic one) is
+    // placed where its transform says at every step. To the bodies it touches it hands its
+    // turning as it is, but its shift only up to this speed (units per second): a board shaken
+    // back and forth several times a second jostles a resting ball, as a shaking floor would,
+    // instead of batting it off at the many units a second its pose jumps by. A ball the shift
+    // pushes into the board is moved back out (Bullet's split impulse), not given speed.
+    // Read before every step; 0 or less, or not finite: no limit.
+    static inline float placedSpeedLimit = 1.0f;
 };
 
 class PhysicsSystem : public SceneSystem, public PoseSource {

@@ -232,6 +232,59 @@ TEST_F(PhysicsTest, AShakenBoardPushesTheBallSideways) {
     EXPECT_NEAR(Pos(w.ball).y, 1.0f, 0.05f);  // pushed along, never through
 }
 
+// A board whose pose jumps by many units a second (a strong shake, a new point every step) hands
+// a resting ball no more than the placed-speed limit and never lets it through; without the limit
+// the same shake bats the ball away.
+struct ViolentShakeCase {
+    const char* name;
+    friend void PrintTo(const ViolentShakeCase& c, std::ostream* os) { *os << c.name; }
+    float limit;
+    float ballBounciness;
+    bool thrown;  // the ball comes away faster than a shaking floor would send it
+};
+
+class ViolentShakeTest : public PhysicsTest, public ::testing::WithParamInterface<ViolentShakeCase> {
+protected:
+    void TearDown() override {
+        Physics::placedSpeedLimit = kDefaultLimit;
+        PhysicsTest::TearDown();
+    }
+    static inline const float kDefaultLimit = Physics::placedSpeedLimit;
+};
+
+TEST_P(ViolentShakeTest, TheBoardHandsTheBallAtMostTheLimit) {
+    const ViolentShakeCase& c = GetParam();
+    Physics::placedSpeedLimit = c.limit;
+    World w = Load({0.0f, 1.0f, 0.0f});
+    w.ballMaterial->bounciness = c.ballBounciness;
+    Seconds(0.5f);
+    float top = 0.0f, lowestGap = 1e9f;
+    int i = 0;
+    Seconds(2.0f, [&] {
+        // 0.3 up and 0.4 across and back every other step: 15 to 20 units a second.
+        const float side = (i % 2) ? 1.0f : -1.0f;
+        w.board->transform().SetPosition({0.2f * side, 0.15f * side, 0.0f});
+        ++i;
+        top = std::max(top, glm::length(w.body->velocity()));
+        lowestGap = std::min(lowestGap, Pos(w.ball).y - w.board->transform().position().y - 1.0f);
+    });
+    EXPECT_GT(lowestGap, -0.35f) << "the ball went into the board";
+    if (c.thrown) {
+        EXPECT_GT(top, 6.0f);
+    } else {
+        // (1 + bounciness) x the limit, and a little for the push back out of the board.
+        EXPECT_LT(top, (1.0f + c.ballBounciness) * c.limit + 1.0f);
+        EXPECT_GT(top, 0.2f) << "jostled, not still";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ViolentShakeTest,
+    ::testing::Values(ViolentShakeCase{"limited", 1.0f, 0.0f, false},
+                      ViolentShakeCase{"limited_lively_ball", 1.0f, 0.7f, false},
+                      ViolentShakeCase{"no_limit", 0.0f, 0.0f, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- collision-enter ---------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, CollisionEnterFiresOnceWhenTheBallLandsAndStays) {
