@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 namespace boards {
@@ -78,6 +79,16 @@ std::string ConfigHelp() {
            "  --token-limit N      requests per player: a burst of N, N a minute (default 120; 0: off)\n"
            "  --exact-ranks N      count ranks exactly on boards of up to N scores (default 50000)\n"
            "  --rank-marks-seconds N   on bigger boards, recount the rank marks every N seconds (default 60)\n"
+           "  --verifier ID=CMD    plays back games of build ID with CMD (words split at spaces, no shell;\n"
+           "                       repeatable)\n"
+           "  --verifier-dir DIR   every executable in DIR plays back the build it is named after\n"
+           "  --workers N          playback workers inside the service (default 0)\n"
+           "  --worker-only        be a worker process: no HTTP, --workers of them (default 1)\n"
+           "  --verify-cpu-seconds N   CPU time of one playback (default 60)\n"
+           "  --verify-memory-mb N     writable memory of one playback (default 1024)\n"
+           "  --verify-wall-seconds N  a playback is ended after this long (default 120)\n"
+           "  --lease-seconds N    a worker's hold on a game, renewed while it plays (default 30)\n"
+           "  --operator-token-file FILE  the token of GET /v1/admin/queue (else $TILTBALL_OPERATOR_TOKEN)\n"
            "  --quiet              log only errors\n"
            "  --help\n";
 }
@@ -92,6 +103,8 @@ ParsedConfig ParseConfig(const std::vector<std::string>& args) {
             return r;
         }
     }
+    if (const char* t = std::getenv("TILTBALL_OPERATOR_TOKEN")) c.operatorToken = t;
+    bool workersGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string flag = args[i];
         std::string value;
@@ -155,6 +168,43 @@ ParsedConfig ParseConfig(const std::vector<std::string>& args) {
             if (!number(0, 1000000000, c.addressLimit)) return r;
         } else if (flag == "--token-limit") {
             if (!number(0, 1000000000, c.tokenLimit)) return r;
+        } else if (flag == "--verifier") {
+            if (!need()) return r;
+            std::string why;
+            if (!c.verifiers.Add(value, &why)) {
+                r.error = "--verifier: " + why;
+                return r;
+            }
+        } else if (flag == "--verifier-dir") {
+            if (!need()) return r;
+            std::string why;
+            if (!c.verifiers.AddFolder(value, &why)) {
+                r.error = "--verifier-dir: " + why;
+                return r;
+            }
+        } else if (flag == "--workers") {
+            if (!number(0, 256, c.workers)) return r;
+            workersGiven = true;
+        } else if (flag == "--worker-only") {
+            c.workerOnly = true;
+        } else if (flag == "--verify-cpu-seconds") {
+            if (!number(1, 3600, c.limits.cpuSeconds)) return r;
+        } else if (flag == "--verify-memory-mb") {
+            if (!number(16, 65536, c.limits.memoryMb)) return r;
+        } else if (flag == "--verify-wall-seconds") {
+            if (!number(1, 7200, c.limits.wallSeconds)) return r;
+        } else if (flag == "--lease-seconds") {
+            if (!number(1, 3600, c.leaseSeconds)) return r;
+        } else if (flag == "--operator-token-file") {
+            if (!need()) return r;
+            std::ifstream f(value);
+            std::string line;
+            if (!f || !std::getline(f, line)) {
+                r.error = "--operator-token-file: cannot read '" + value + "'";
+                return r;
+            }
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            c.operatorToken = line;
         } else {
             r.error = "unknown flag '" + args[i] + "' (see --help)";
             return r;
@@ -162,6 +212,11 @@ ParsedConfig ParseConfig(const std::vector<std::string>& args) {
     }
     if (!r.help && c.database.empty()) {
         r.error = "no database: give --db CONNINFO or set TILTBALL_BOARDS_DB";
+        return r;
+    }
+    if (c.workerOnly && !workersGiven) c.workers = 1;
+    if (!c.operatorToken.empty() && c.operatorToken.size() < 16) {
+        r.error = "the operator token is shorter than 16 characters";
         return r;
     }
     r.ok = true;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Verifiers.h"
+
 namespace boards {
 
 enum class BoardKind {
@@ -38,6 +40,17 @@ struct Config {
     int rankMarkEvery = 1000;
     int rankMarksSeconds = 60;  // 0: never
     bool quiet = false;
+    // Games: the builds the service can play back (--verifier BUILD_ID=COMMAND, --verifier-dir),
+    // the limits of a playback, and the workers that play them: threads of the service
+    // (--workers N), or a process with no HTTP at all (--worker-only).
+    Verifiers verifiers;
+    VerifierLimits limits;
+    int workers = 0;
+    bool workerOnly = false;
+    int leaseSeconds = 30;
+    // The operators' token for /v1/admin/..., from $TILTBALL_OPERATOR_TOKEN or the first line of
+    // --operator-token-file; empty: those routes answer 403. Never built in, never logged.
+    std::string operatorToken;
 };
 
 struct ParsedConfig {

@@ -50,6 +50,45 @@ CREATE FUNCTION scores_above(b smallint, s integer) RETURNS bigint LANGUAGE sql 
         (SELECT count(*) FROM scores x WHERE x.board_id = b AND x.score > s))
 $fn$;
 )sql"},
+        {3, R"sql(
+-- Games as submitted: the replay, what it claims, and what playing it back found. A game is
+-- pending until a worker has played it; verified games alone reach the boards. The pending
+-- ones are the workers' queue: a worker leases one (FOR UPDATE SKIP LOCKED) and renews the
+-- lease while it plays; a lease that runs out (the worker died) puts the game back.
+CREATE TABLE games (
+    id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    player_id bigint NOT NULL REFERENCES players (id) ON DELETE CASCADE,
+    replay_hash bytea NOT NULL UNIQUE CHECK (length(replay_hash) = 32),  -- a game counts once
+    replay bytea NOT NULL,
+    build_id text NOT NULL,
+    frames bigint NOT NULL,
+    duration_ms bigint NOT NULL,
+    claimed_score bigint NOT NULL,
+    claimed_best bigint NOT NULL,
+    claimed_total bigint NOT NULL,
+    claimed_falls bigint NOT NULL,
+    state text NOT NULL CHECK (state IN ('pending', 'verified', 'rejected', 'unverified')),
+    reason text,
+    score integer,  -- what the playback computed
+    best integer,
+    total bigint,
+    falls integer,
+    cpu_ms integer,  -- the playback's CPU time
+    attempts integer NOT NULL DEFAULT 0,
+    lease_owner text,
+    lease_until timestamptz,
+    submitted_at timestamptz NOT NULL DEFAULT now(),
+    finished_at timestamptz
+);
+CREATE INDEX games_queue ON games (id) WHERE state = 'pending';
+CREATE INDEX games_by_player ON games (player_id, id);
+CREATE INDEX games_unverified ON games (build_id) WHERE state = 'unverified';
+-- Scores sent before as bare numbers were never played back: they leave the boards, kept aside
+-- here, so the boards rank verified games only.
+CREATE TABLE unchecked_scores AS SELECT board_id, player_id, score, reached_at FROM scores;
+DELETE FROM scores;
+DELETE FROM rank_marks;
+)sql"},
     };
     return steps;
 }

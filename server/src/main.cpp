@@ -8,6 +8,7 @@
 
 #include "BoardsService.h"
 #include "Log.h"
+#include "Worker.h"
 
 int main(int argc, char** argv) {
     const boards::ParsedConfig parsed = boards::ParseConfig({argv + 1, argv + argc});
@@ -27,7 +28,29 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    boards::SetQuiet(parsed.config.quiet);
+    boards::WorkerOptions work;
+    work.database = parsed.config.database;
+    work.verifiers = parsed.config.verifiers;
+    work.limits = parsed.config.limits;
+    work.boards = parsed.config.boards;
+    work.leaseSeconds = parsed.config.leaseSeconds;
+    if (parsed.config.workerOnly) {
+        // A worker process: plays back games until stopped, serves nothing.
+        boards::Workers workers(work);
+        workers.Start(parsed.config.workers);
+        std::printf("tiltball-boards: %d playback workers, %zu builds\n", parsed.config.workers,
+                    parsed.config.verifiers.Builds().size());
+        std::fflush(stdout);
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        boards::LogLine("stopping");
+        workers.Stop();
+        return 0;
+    }
     try {
+        boards::Workers workers(work);
+        workers.Start(parsed.config.workers);
         boards::BoardsService service(parsed.config);
         service.Bind();
         std::printf("tiltball-boards listening on http://%s:%d\n", parsed.config.host.c_str(), service.port());
