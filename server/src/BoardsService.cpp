@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "Database.h"
+#include "Http.h"
 #include "Log.h"
 #include "Migrations.h"
 #include "Names.h"
@@ -74,28 +75,12 @@ ORDER BY n.score DESC, n.tiebreak DESC)sql"},
     return s;
 }
 
-// A request answered early (a refusal): status and message.
-struct Refusal {
-    int status;
-    std::string message;
-    int retryAfter = 0;
-};
-
-void SendJson(httplib::Response& res, int status, const json& body) {
-    res.status = status;
-    res.set_content(body.dump(), "application/json");
-}
-
-void SendError(httplib::Response& res, int status, const std::string& message) {
-    SendJson(res, status, json{{"error", message}});
-}
-
-std::optional<int> QueryInt(const httplib::Request& req, const char* key, int fallback, int lo, int hi) {
-    if (!req.has_param(key)) return fallback;
-    const std::string v = req.get_param_value(key);
+std::optional<int> QueryInt(const HttpRequest& req, const char* key, int fallback, int lo, int hi) {
+    const std::optional<std::string> v = req.Query(key);
+    if (!v) return fallback;
     int n = 0;
-    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (ec != std::errc() || p != v.data() + v.size() || n < lo || n > hi) return std::nullopt;
+    auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+    if (ec != std::errc() || p != v->data() + v->size() || n < lo || n > hi) return std::nullopt;
     return n;
 }
 
@@ -135,21 +120,359 @@ void WidenBacklog(int port) {
 }  // namespace
 
 struct BoardsService::Impl {
-    explicit Impl(const Config& c)
-        : db(c.database, Statements(), c.connections), byAddress(c.addressLimit), byToken(c.tokenLimit) {}
+    Impl(const Config& c, const std::atomic<bool>& ready)
+        : db(c.database, Statements(), c.connections),
+          byAddress(c.addressLimit),
+          byToken(c.tokenLimit),
+          allowOrigin(c.allowOrigin),
+          ready(ready) {}
+
+    // What every request meets before its route: CORS, the address's rate limit and the
+    // database being ready. True when that already answered the request.
+    bool Front(const std::string& method, const std::string& path, const std::string& remoteAddr, HttpResponse& res);
+    // Runs the request's route; 404 when there is none.
+    void Dispatch(HttpRequest& req, HttpResponse& res);
+
+    // The routes (the table below says which request reaches which).
+    void SignUp(const HttpRequest& req, HttpResponse& res);
+    void Me(const HttpRequest& req, HttpResponse& res);
+    void Rename(const HttpRequest& req, HttpResponse& res);
+    void ListBoards(const HttpRequest& req, HttpResponse& res);
+    void SubmitScore(const HttpRequest& req, HttpResponse& res);
+    void Top(const HttpRequest& req, HttpResponse& res);
+    void OwnPlace(const HttpRequest& req, HttpResponse& res);
+    void Health(const HttpRequest& req, HttpResponse& res);
+
+    struct Board {
+        BoardKind kind;
+        int id = 0;
+    };
+
+    // Helpers of the routes; each writes the refusal itself when it returns nothing.
+    std::optional<TokenHash> Authorise(const HttpRequest& req, HttpResponse& res);
+    static std::optional<json> Object(const HttpRequest& req, HttpResponse& res, bool emptyOk);
+    static std::optional<std::string> NameOf(const json& body, HttpResponse& res);
+    const Board* FindBoard(const std::string& name, HttpResponse& res) const;
+    static void UnknownToken(HttpResponse& res);
 
     httplib::Server http;
     Database db;
     RateLimiter byAddress;
     RateLimiter byToken;
-    struct Board {
-        BoardKind kind;
-        int id = 0;
-    };
+    std::string allowOrigin;
+    const std::atomic<bool>& ready;
     std::map<std::string, Board> boards;  // written before the service is ready, read-only after
 };
 
-BoardsService::BoardsService(Config config) : impl_(std::make_unique<Impl>(config)), config_(std::move(config)) {
+namespace {
+
+struct Route {
+    const char* method;
+    const char* path;  // "{name}" segments come to the handler as req.params, in order
+    // Tried once more on a fresh database connection when the first one was lost: the
+    // request may be repeated without doing twice what it does.
+    bool repeatable;
+    void (BoardsService::Impl::*handler)(const HttpRequest&, HttpResponse&);
+};
+
+using S = BoardsService::Impl;
+const Route kRoutes[] = {
+    {"POST", "/v1/players", false, &S::SignUp},
+    {"GET", "/v1/players/me", true, &S::Me},
+    {"PUT", "/v1/players/me", true, &S::Rename},
+    {"GET", "/v1/boards", true, &S::ListBoards},
+    {"POST", "/v1/boards/{board}/scores", true, &S::SubmitScore},
+    {"GET", "/v1/boards/{board}", true, &S::Top},
+    {"GET", "/v1/boards/{board}/me", true, &S::OwnPlace},
+    {"GET", "/health", true, &S::Health},
+};
+
+// Runs a route: database trouble becomes 503 (tried once more on a fresh connection when the
+// request may be repeated), other failures 500.
+void Guarded(S& service, const Route& route, const HttpRequest& req, HttpResponse& res) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            (service.*route.handler)(req, res);
+            return;
+        } catch (const DatabaseUnavailable& e) {
+            if (route.repeatable && attempt == 0) continue;
+            // Once every few seconds of an outage is enough for the log.
+            static std::atomic<std::int64_t> lastLogged{0};
+            const std::int64_t now =
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+            std::int64_t last = lastLogged.load();
+            if (now - last >= 5 && lastLogged.compare_exchange_strong(last, now)) LogError(e.what());
+            res.SetHeader("Retry-After", "1");
+            res.Error(503, "the leaderboards are unavailable; try again shortly");
+            return;
+        } catch (const DatabaseError& e) {
+            LogError(std::string("database: ") + e.what());
+            res.Error(500, "internal error");
+            return;
+        } catch (const std::exception& e) {
+            LogError(e.what());
+            res.Error(500, "internal error");
+            return;
+        }
+    }
+}
+
+Param HashParam(const TokenHash& h) { return Param::Bytes(h.data(), h.size()); }
+
+}  // namespace
+
+bool BoardsService::Impl::Front(const std::string& method, const std::string& path, const std::string& remoteAddr,
+                                HttpResponse& res) {
+    if (!allowOrigin.empty()) {
+        res.SetHeader("Access-Control-Allow-Origin", allowOrigin);
+        res.SetHeader("Vary", "Origin");
+        if (method == "OPTIONS") {
+            res.SetHeader("Access-Control-Allow-Methods", "GET, POST, PUT, OPTIONS");
+            res.SetHeader("Access-Control-Allow-Headers", "Authorization, Content-Type");
+            res.SetHeader("Access-Control-Max-Age", "600");
+            res.status = 204;
+            return true;
+        }
+    }
+    if (path.rfind("/v1/", 0) != 0 && path != "/health") return false;
+    int retry = 0;
+    if (!byAddress.Take(remoteAddr, &retry)) {
+        res.SetHeader("Retry-After", std::to_string(retry));
+        res.Error(429, "too many requests from this address");
+        return true;
+    }
+    if (!ready) {
+        res.SetHeader("Retry-After", "1");
+        res.Error(503, "the leaderboards are starting");
+        return true;
+    }
+    return false;
+}
+
+void BoardsService::Impl::Dispatch(HttpRequest& req, HttpResponse& res) {
+    const bool head = req.method == "HEAD";
+    for (const Route& r : kRoutes) {
+        if ((head ? std::string_view("GET") : std::string_view(req.method)) != r.method || !MatchPath(r.path, req.path, &req.params)) continue;
+        Guarded(*this, r, req, res);
+        return;
+    }
+    res.Error(404, "no such resource");
+}
+
+std::optional<TokenHash> BoardsService::Impl::Authorise(const HttpRequest& req, HttpResponse& res) {
+    const std::string token = BearerToken(req.Header("Authorization"));
+    if (token.empty() || !LooksLikeToken(token)) {
+        res.SetHeader("WWW-Authenticate", "Bearer");
+        res.Error(401, token.empty() ? "no token" : "not a valid token");
+        return std::nullopt;
+    }
+    const TokenHash hash = HashToken(token);
+    int retry = 0;
+    if (!byToken.Take(std::string(reinterpret_cast<const char*>(hash.data()), hash.size()), &retry)) {
+        res.SetHeader("Retry-After", std::to_string(retry));
+        res.Error(429, "too many requests from this player");
+        return std::nullopt;
+    }
+    return hash;
+}
+
+void BoardsService::Impl::UnknownToken(HttpResponse& res) {
+    res.SetHeader("WWW-Authenticate", "Bearer");
+    res.Error(401, "unknown token");
+}
+
+std::optional<json> BoardsService::Impl::Object(const HttpRequest& req, HttpResponse& res, bool emptyOk) {
+    if (req.body.empty() && emptyOk) return json::object();
+    json j = json::parse(req.body, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        res.Error(400, "the body is not a JSON object");
+        return std::nullopt;
+    }
+    return j;
+}
+
+std::optional<std::string> BoardsService::Impl::NameOf(const json& body, HttpResponse& res) {
+    const auto it = body.find("name");
+    if (it == body.end() || !it->is_string()) {
+        res.Error(400, "name must be a string");
+        return std::nullopt;
+    }
+    std::string why;
+    auto name = CleanDisplayName(it->get<std::string>(), &why);
+    if (!name) res.Error(400, why);
+    return name;
+}
+
+const BoardsService::Impl::Board* BoardsService::Impl::FindBoard(const std::string& name, HttpResponse& res) const {
+    const auto it = boards.find(name);
+    if (it == boards.end()) {
+        res.Error(404, "no such board");
+        return nullptr;
+    }
+    return &it->second;
+}
+
+// POST /v1/players {name?}: a new anonymous player, {player, token, name}.
+void BoardsService::Impl::SignUp(const HttpRequest& req, HttpResponse& res) {
+    auto body = Object(req, res, true);
+    if (!body) return;
+    std::string name;
+    if (body->contains("name")) {
+        auto n = NameOf(*body, res);
+        if (!n) return;
+        name = *n;
+    } else {
+        name = DefaultName();
+    }
+    const std::string token = NewToken();
+    const TokenHash hash = HashToken(token);
+    auto c = db.Acquire();
+    Rows r = c->Run("create_player", {HashParam(hash), {name}});
+    res.Json(201, json{{"player", r.Int(0, 0)}, {"token", token}, {"name", name}});
+}
+
+// GET /v1/players/me: the token's player, {player, name}.
+void BoardsService::Impl::Me(const HttpRequest& req, HttpResponse& res) {
+    auto hash = Authorise(req, res);
+    if (!hash) return;
+    auto c = db.Acquire();
+    Rows r = c->Run("player", {HashParam(*hash)});
+    if (r.size() == 0) return UnknownToken(res);
+    res.Json(200, json{{"player", r.Int(0, 0)}, {"name", r.Text(0, 1)}});
+}
+
+// PUT /v1/players/me {name}: sets the display name.
+void BoardsService::Impl::Rename(const HttpRequest& req, HttpResponse& res) {
+    auto hash = Authorise(req, res);
+    if (!hash) return;
+    auto body = Object(req, res, false);
+    if (!body) return;
+    auto name = NameOf(*body, res);
+    if (!name) return;
+    auto c = db.Acquire();
+    Rows r = c->Run("rename", {HashParam(*hash), {*name}});
+    if (r.size() == 0) return UnknownToken(res);
+    res.Json(200, json{{"player", r.Int(0, 0)}, {"name", r.Text(0, 1)}});
+}
+
+// GET /v1/boards: {boards: [{id, kind}]}.
+void BoardsService::Impl::ListBoards(const HttpRequest&, HttpResponse& res) {
+    json list = json::array();
+    for (const auto& [name, b] : boards)
+        list.push_back({{"id", name}, {"kind", b.kind == BoardKind::Best ? "best" : "total"}});
+    res.Json(200, json{{"boards", list}});
+}
+
+// POST /v1/boards/{board}/scores {score}: keeps the score when it beats the player's own
+// (a total must not go down).
+void BoardsService::Impl::SubmitScore(const HttpRequest& req, HttpResponse& res) {
+    const std::string& boardName = req.params[0];
+    const Board* b = FindBoard(boardName, res);
+    if (!b) return;
+    auto hash = Authorise(req, res);
+    if (!hash) return;
+    auto body = Object(req, res, false);
+    if (!body) return;
+    const auto it = body->find("score");
+    if (it == body->end() || !it->is_number_integer() ||
+        (it->is_number_unsigned() ? it->get<unsigned long long>() > kMaxScore
+                                  : (it->get<long long>() < 0 || it->get<long long>() > kMaxScore))) {
+        res.Error(400, "score must be a whole number from 0 to 2147483647");
+        return;
+    }
+    const long long score = it->get<long long>();
+    auto c = db.Acquire();
+    Rows r = c->Run("submit", {HashParam(*hash), {std::to_string(b->id)}, {std::to_string(score)}});
+    if (r.IsNull(0, 0)) return UnknownToken(res);
+    const auto before = r.MaybeInt(0, 1);
+    const auto written = r.MaybeInt(0, 2);
+    if (!written && before && *before > score && b->kind == BoardKind::Total) {
+        res.Json(409, json{{"error", "a total never goes down"}, {"board", boardName}, {"score", *before}});
+        return;
+    }
+    const long long kept = written ? *written : std::max(score, before.value_or(score));
+    res.Json(200, json{{"board", boardName}, {"score", kept}, {"updated", written.has_value()}});
+}
+
+// GET /v1/boards/{board}?limit=N: the best N (1..100, default 10).
+void BoardsService::Impl::Top(const HttpRequest& req, HttpResponse& res) {
+    const std::string& boardName = req.params[0];
+    const Board* b = FindBoard(boardName, res);
+    if (!b) return;
+    const auto limit = QueryInt(req, "limit", 10, 1, kMaxLimit);
+    if (!limit) return res.Error(400, "limit must be a whole number from 1 to 100");
+    auto c = db.Acquire();
+    Rows r = c->Run("top", {{std::to_string(b->id)}, {std::to_string(*limit)}});
+    json entries = json::array();
+    for (int i = 0; i < r.size(); ++i) entries.push_back(Entry(r.Int(i, 0), r.Int(i, 1), r.Text(i, 2), r.Int(i, 3), -1));
+    res.Json(200, json{{"board", boardName}, {"entries", entries}});
+}
+
+// GET /v1/boards/{board}/me?around=K: the player's rank and K neighbours each side (0..25).
+void BoardsService::Impl::OwnPlace(const HttpRequest& req, HttpResponse& res) {
+    const std::string& boardName = req.params[0];
+    const Board* b = FindBoard(boardName, res);
+    if (!b) return;
+    auto hash = Authorise(req, res);
+    if (!hash) return;
+    const auto around = QueryInt(req, "around", 2, 0, kMaxAround);
+    if (!around) return res.Error(400, "around must be a whole number from 0 to 25");
+    auto c = db.Acquire();
+    Rows p = c->Run("player", {HashParam(*hash)});
+    if (p.size() == 0) return UnknownToken(res);
+    const long long self = p.Int(0, 0);
+    const std::string name = p.Text(0, 1);
+    const std::string boardId = std::to_string(b->id);
+    Rows own = c->Run("own", {{boardId}, {std::to_string(self)}});
+    json out{{"board", boardName}, {"player", self}, {"name", name}, {"entry", nullptr}, {"entries", json::array()}};
+    if (own.size() > 0) {
+        const long long score = own.Int(0, 0);
+        const json me = Entry(own.Int(0, 2), self, name, score, self);
+        out["entry"] = me;
+        json entries = json::array();
+        if (*around > 0) {
+            Rows n = c->Run("around", {{boardId}, {std::to_string(score)}, {own.Text(0, 1)}, {std::to_string(*around)}});
+            const long long tiebreak = own.Int(0, 1);
+            bool placed = false;
+            for (int i = 0; i < n.size(); ++i) {
+                const long long s = n.Int(i, 3);
+                // Rows are best first; the player goes after the last one above.
+                const bool above = s > score || (s == score && n.Int(i, 4) > tiebreak);
+                if (!placed && !above) {
+                    entries.push_back(me);
+                    placed = true;
+                }
+                entries.push_back(Entry(n.Int(i, 0), n.Int(i, 1), n.Text(i, 2), s, self));
+            }
+            if (!placed) entries.push_back(me);
+        } else {
+            entries.push_back(me);
+        }
+        out["entries"] = entries;
+    }
+    res.Json(200, out);
+}
+
+// GET /health: 200 when the database answers, else 503.
+void BoardsService::Impl::Health(const HttpRequest&, HttpResponse& res) {
+    auto c = db.Acquire();
+    c->Run("health", {});
+    res.Json(200, json{{"status", "ok"}});
+}
+
+namespace {
+
+void Copy(const HttpResponse& from, httplib::Response& to) {
+    if (from.status) to.status = from.status;
+    for (const auto& [k, v] : from.headers) to.set_header(k, v);
+    if (!from.contentType.empty()) to.set_content(from.body, from.contentType);
+}
+
+}  // namespace
+
+BoardsService::BoardsService(Config config)
+    : impl_(std::make_unique<Impl>(config, ready_)), config_(std::move(config)) {
     SetQuiet(config_.quiet);
     for (const BoardConfig& b : config_.boards) impl_->boards[b.name] = {b.kind, 0};
     httplib::Server& http = impl_->http;
@@ -165,274 +488,42 @@ BoardsService::BoardsService(Config config) : impl_(std::make_unique<Impl>(confi
     if (!config_.staticDir.empty() && !http.set_mount_point("/", config_.staticDir))
         throw std::runtime_error("the static folder '" + config_.staticDir + "' does not exist");
 
-    const std::string origin = config_.allowOrigin;
-    http.set_pre_routing_handler([this, origin, &I](const httplib::Request& req, httplib::Response& res) {
-        if (!origin.empty()) {
-            res.set_header("Access-Control-Allow-Origin", origin);
-            res.set_header("Vary", "Origin");
-            if (req.method == "OPTIONS") {
-                res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, OPTIONS");
-                res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
-                res.set_header("Access-Control-Max-Age", "600");
-                res.status = 204;
-                return httplib::Server::HandlerResponse::Handled;
-            }
-        }
-        if (req.path.rfind("/v1/", 0) != 0 && req.path != "/health") return httplib::Server::HandlerResponse::Unhandled;
-        int retry = 0;
-        if (!I.byAddress.Take(req.remote_addr, &retry)) {
-            res.set_header("Retry-After", std::to_string(retry));
-            SendError(res, 429, "too many requests from this address");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (!ready_) {
-            res.set_header("Retry-After", "1");
-            SendError(res, 503, "the leaderboards are starting");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
+    http.set_pre_routing_handler([&I](const httplib::Request& req, httplib::Response& res) {
+        HttpResponse out;
+        const bool handled = I.Front(req.method, req.path, req.remote_addr, out);
+        Copy(out, res);
+        return handled ? httplib::Server::HandlerResponse::Handled : httplib::Server::HandlerResponse::Unhandled;
     });
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
+        HttpResponse out;
         switch (res.status) {
-            case 404: SendError(res, 404, "no such resource"); break;
-            case 413: SendError(res, 413, "the body is larger than 1 KiB"); break;
-            case 400: SendError(res, 400, "malformed request"); break;
-            default: break;
+            case 404: out.Error(404, "no such resource"); break;
+            case 413: out.Error(413, "the body is larger than 1 KiB"); break;
+            case 400: out.Error(400, "malformed request"); break;
+            default: return;
         }
+        Copy(out, res);
     });
-
-    // Runs a handler: database trouble becomes 503 (tried once more on a fresh connection when
-    // the request may be repeated), other failures 500.
-    using Body = std::function<void(const httplib::Request&, httplib::Response&)>;
-    auto guard = [](bool repeatable, Body body) {
-        return [repeatable, body = std::move(body)](const httplib::Request& req, httplib::Response& res) {
-            for (int attempt = 0;; ++attempt) {
-                try {
-                    body(req, res);
-                    return;
-                } catch (const DatabaseUnavailable& e) {
-                    if (repeatable && attempt == 0) continue;
-                    // Once every few seconds of an outage is enough for the log.
-                    static std::atomic<std::int64_t> lastLogged{0};
-                    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                                                 std::chrono::steady_clock::now().time_since_epoch())
-                                                 .count();
-                    std::int64_t last = lastLogged.load();
-                    if (now - last >= 5 && lastLogged.compare_exchange_strong(last, now)) LogError(e.what());
-                    res.set_header("Retry-After", "1");
-                    SendError(res, 503, "the leaderboards are unavailable; try again shortly");
-                    return;
-                } catch (const DatabaseError& e) {
-                    LogError(std::string("database: ") + e.what());
-                    SendError(res, 500, "internal error");
-                    return;
-                } catch (const std::exception& e) {
-                    LogError(e.what());
-                    SendError(res, 500, "internal error");
-                    return;
-                }
-            }
-        };
+    const auto dispatch = [&I](const httplib::Request& req, httplib::Response& res) {
+        HttpRequest in;
+        in.method = req.method;
+        in.path = req.path;
+        const std::size_t q = req.target.find('?');
+        if (q != std::string::npos) in.query = req.target.substr(q + 1);
+        in.headers.assign(req.headers.begin(), req.headers.end());
+        in.body = req.body;
+        in.remoteAddr = req.remote_addr;
+        HttpResponse out;
+        I.Dispatch(in, out);
+        Copy(out, res);
     };
-
-    // The token of an authorised request, hashed; nothing (and the answer written) when the
-    // request has no well-formed token or its player is over the limit.
-    auto authorise = [&I](const httplib::Request& req, httplib::Response& res) -> std::optional<TokenHash> {
-        const std::string token = BearerToken(req.get_header_value("Authorization"));
-        if (token.empty() || !LooksLikeToken(token)) {
-            res.set_header("WWW-Authenticate", "Bearer");
-            SendError(res, 401, token.empty() ? "no token" : "not a valid token");
-            return std::nullopt;
-        }
-        const TokenHash hash = HashToken(token);
-        int retry = 0;
-        if (!I.byToken.Take(std::string(reinterpret_cast<const char*>(hash.data()), hash.size()), &retry)) {
-            res.set_header("Retry-After", std::to_string(retry));
-            SendError(res, 429, "too many requests from this player");
-            return std::nullopt;
-        }
-        return hash;
-    };
-    auto hashParam = [](const TokenHash& h) { return Param::Bytes(h.data(), h.size()); };
-    auto unknownToken = [](httplib::Response& res) {
-        res.set_header("WWW-Authenticate", "Bearer");
-        SendError(res, 401, "unknown token");
-    };
-    // The body as a JSON object, or nothing (with 400 written).
-    auto object = [](const httplib::Request& req, httplib::Response& res, bool emptyOk) -> std::optional<json> {
-        if (req.body.empty() && emptyOk) return json::object();
-        json j = json::parse(req.body, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) {
-            SendError(res, 400, "the body is not a JSON object");
-            return std::nullopt;
-        }
-        return j;
-    };
-    // The name in a body, cleaned; nothing (with 400 written) when it is not a fit name.
-    auto nameOf = [](const json& body, httplib::Response& res) -> std::optional<std::string> {
-        const auto it = body.find("name");
-        if (it == body.end() || !it->is_string()) {
-            SendError(res, 400, "name must be a string");
-            return std::nullopt;
-        }
-        std::string why;
-        auto name = CleanDisplayName(it->get<std::string>(), &why);
-        if (!name) SendError(res, 400, why);
-        return name;
-    };
-    auto board = [&I](const std::string& name, httplib::Response& res) -> const Impl::Board* {
-        const auto it = I.boards.find(name);
-        if (it == I.boards.end()) {
-            SendError(res, 404, "no such board");
-            return nullptr;
-        }
-        return &it->second;
-    };
-
-    http.Post("/v1/players", guard(false, [&, object, nameOf](const httplib::Request& req, httplib::Response& res) {
-        auto body = object(req, res, true);
-        if (!body) return;
-        std::string name;
-        if (body->contains("name")) {
-            auto n = nameOf(*body, res);
-            if (!n) return;
-            name = *n;
-        } else {
-            name = DefaultName();
-        }
-        const std::string token = NewToken();
-        const TokenHash hash = HashToken(token);
-        auto c = I.db.Acquire();
-        Rows r = c->Run("create_player", {hashParam(hash), {name}});
-        SendJson(res, 201, json{{"player", r.Int(0, 0)}, {"token", token}, {"name", name}});
-    }));
-
-    http.Get("/v1/players/me", guard(true, [&, authorise, unknownToken](const httplib::Request& req, httplib::Response& res) {
-        auto hash = authorise(req, res);
-        if (!hash) return;
-        auto c = I.db.Acquire();
-        Rows r = c->Run("player", {hashParam(*hash)});
-        if (r.size() == 0) return unknownToken(res);
-        SendJson(res, 200, json{{"player", r.Int(0, 0)}, {"name", r.Text(0, 1)}});
-    }));
-
-    http.Put("/v1/players/me", guard(true, [&, authorise, unknownToken, object, nameOf](const httplib::Request& req,
-                                                                                      httplib::Response& res) {
-        auto hash = authorise(req, res);
-        if (!hash) return;
-        auto body = object(req, res, false);
-        if (!body) return;
-        auto name = nameOf(*body, res);
-        if (!name) return;
-        auto c = I.db.Acquire();
-        Rows r = c->Run("rename", {hashParam(*hash), {*name}});
-        if (r.size() == 0) return unknownToken(res);
-        SendJson(res, 200, json{{"player", r.Int(0, 0)}, {"name", r.Text(0, 1)}});
-    }));
-
-    http.Get("/v1/boards", guard(true, [&I](const httplib::Request&, httplib::Response& res) {
-        json list = json::array();
-        for (const auto& [name, b] : I.boards)
-            list.push_back({{"id", name}, {"kind", b.kind == BoardKind::Best ? "best" : "total"}});
-        SendJson(res, 200, json{{"boards", list}});
-    }));
-
-    http.Post(R"(/v1/boards/([^/]+)/scores)",
-              guard(true, [&, authorise, unknownToken, object, board](const httplib::Request& req, httplib::Response& res) {
-                  const std::string boardName = req.matches[1];
-                  const Impl::Board* b = board(boardName, res);
-                  if (!b) return;
-                  auto hash = authorise(req, res);
-                  if (!hash) return;
-                  auto body = object(req, res, false);
-                  if (!body) return;
-                  const auto it = body->find("score");
-                  if (it == body->end() || !it->is_number_integer() ||
-                      (it->is_number_unsigned() ? it->get<unsigned long long>() > kMaxScore
-                                                : (it->get<long long>() < 0 || it->get<long long>() > kMaxScore))) {
-                      SendError(res, 400, "score must be a whole number from 0 to 2147483647");
-                      return;
-                  }
-                  const long long score = it->get<long long>();
-                  auto c = I.db.Acquire();
-                  Rows r = c->Run("submit", {hashParam(*hash), {std::to_string(b->id)}, {std::to_string(score)}});
-                  if (r.IsNull(0, 0)) return unknownToken(res);
-                  const auto before = r.MaybeInt(0, 1);
-                  const auto written = r.MaybeInt(0, 2);
-                  if (!written && before && *before > score && b->kind == BoardKind::Total) {
-                      SendJson(res, 409, json{{"error", "a total never goes down"}, {"board", boardName}, {"score", *before}});
-                      return;
-                  }
-                  const long long kept = written ? *written : std::max(score, before.value_or(score));
-                  SendJson(res, 200, json{{"board", boardName}, {"score", kept}, {"updated", written.has_value()}});
-              }));
-
-    http.Get(R"(/v1/boards/([^/]+))", guard(true, [&, board](const httplib::Request& req, httplib::Response& res) {
-        const std::string boardName = req.matches[1];
-        const Impl::Board* b = board(boardName, res);
-        if (!b) return;
-        const auto limit = QueryInt(req, "limit", 10, 1, kMaxLimit);
-        if (!limit) return SendError(res, 400, "limit must be a whole number from 1 to 100");
-        auto c = I.db.Acquire();
-        Rows r = c->Run("top", {{std::to_string(b->id)}, {std::to_string(*limit)}});
-        json entries = json::array();
-        for (int i = 0; i < r.size(); ++i) entries.push_back(Entry(r.Int(i, 0), r.Int(i, 1), r.Text(i, 2), r.Int(i, 3), -1));
-        SendJson(res, 200, json{{"board", boardName}, {"entries", entries}});
-    }));
-
-    http.Get(R"(/v1/boards/([^/]+)/me)",
-             guard(true, [&, authorise, unknownToken, board](const httplib::Request& req, httplib::Response& res) {
-                 const std::string boardName = req.matches[1];
-                 const Impl::Board* b = board(boardName, res);
-                 if (!b) return;
-                 auto hash = authorise(req, res);
-                 if (!hash) return;
-                 const auto around = QueryInt(req, "around", 2, 0, kMaxAround);
-                 if (!around) return SendError(res, 400, "around must be a whole number from 0 to 25");
-                 auto c = I.db.Acquire();
-                 Rows p = c->Run("player", {hashParam(*hash)});
-                 if (p.size() == 0) return unknownToken(res);
-                 const long long self = p.Int(0, 0);
-                 const std::string name = p.Text(0, 1);
-                 const std::string boardId = std::to_string(b->id);
-                 Rows own = c->Run("own", {{boardId}, {std::to_string(self)}});
-                 json out{{"board", boardName}, {"player", self}, {"name", name}, {"entry", nullptr},
-                          {"entries", json::array()}};
-                 if (own.size() > 0) {
-                     const long long score = own.Int(0, 0);
-                     const json me = Entry(own.Int(0, 2), self, name, score, self);
-                     out["entry"] = me;
-                     json entries = json::array();
-                     if (*around > 0) {
-                         Rows n = c->Run("around", {{boardId}, {std::to_string(score)}, {own.Text(0, 1)},
-                                                    {std::to_string(*around)}});
-                         const long long tiebreak = own.Int(0, 1);
-                         bool placed = false;
-                         for (int i = 0; i < n.size(); ++i) {
-                             const long long s = n.Int(i, 3);
-                             // Rows are best first; the player goes after the last one above.
-                             const bool above = s > score || (s == score && n.Int(i, 4) > tiebreak);
-                             if (!placed && !above) {
-                                 entries.push_back(me);
-                                 placed = true;
-                             }
-                             entries.push_back(Entry(n.Int(i, 0), n.Int(i, 1), n.Text(i, 2), s, self));
-                         }
-                         if (!placed) entries.push_back(me);
-                     } else {
-                         entries.push_back(me);
-                     }
-                     out["entries"] = entries;
-                 }
-                 SendJson(res, 200, out);
-             }));
-
-    http.Get("/health", guard(true, [&I](const httplib::Request&, httplib::Response& res) {
-        auto c = I.db.Acquire();
-        c->Run("health", {});
-        SendJson(res, 200, json{{"status", "ok"}});
-    }));
+    const char* api = R"((/v1/.*|/health))";
+    http.Get(api, dispatch);
+    http.Post(api, dispatch);
+    http.Put(api, dispatch);
+    http.Delete(api, dispatch);
+    http.Patch(api, dispatch);
 }
 
 BoardsService::~BoardsService() { Stop(); }

@@ -11,6 +11,9 @@
 //   GET  /v1/boards/{board}?limit=N       the best N (1..100, default 10)
 //   GET  /v1/boards/{board}/me?around=K   the player's rank and K neighbours each side (0..25)
 //   GET  /health                          200 when the database answers, else 503
+//
+// Each route is a function of BoardsService::Impl, listed in the route table at the top of
+// BoardsService.cpp.
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -48,8 +51,9 @@ public:
     // does it every Config::rankMarksSeconds.
     void CountRankMarks();
 
+    struct Impl;  // the routes and what they share
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
     Config config_;
     int port_ = 0;
