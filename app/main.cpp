@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
         if (!autopilot) {
             autopilot = std::make_unique<game::Autopilot>();
             if (!opt.demoDir.empty()) autopilot->PlayWholeGames(engine::Rng::NextSeed());
+            // Its hand's errors are seeded by --seed (a fixed seed without one), never by the
+            // clock, and draw on none of the game's generators.
+            autopilot->SetSkill(opt.autopilotSkill, opt.seed.value_or(0));
         }
         autopilot->BeforeFrame();
     };

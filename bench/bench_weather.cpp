@@ -165,11 +165,7 @@ std::string ShakeJob(const Board& board, const std::string& kind, int index, boo
 std::string GameJob(int level, int mode, float skill, int seed, float limit) {
     Load(static_cast<std::uint64_t>(seed) * 7919 + static_cast<std::uint64_t>(level) * 31 + mode, level, mode);
     Autopilot pilot;
-#ifdef TILT_AUTOPILOT_SKILL
-    pilot.SetSkill(skill);
-#else
-    (void)skill;
-#endif
+    pilot.SetSkill(skill, static_cast<std::uint64_t>(seed));
     pilot.player.minLifeSeconds = pilot.player.maxLifeSeconds = 0.0f;  // it never lets go
     pilot.player.continueShare = 0.0f;
     pilot.PlayWholeGames(static_cast<std::uint64_t>(seed));

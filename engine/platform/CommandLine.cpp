@@ -122,6 +122,13 @@ const Flag kFlags[] = {
      [](Options& o, std::string_view, std::string_view) { o.dumpPrefs = true; return std::string(); }},
     {"--autopilot", nullptr, "a built-in player keeps the ball up through the gyroscope input",
      [](Options& o, std::string_view, std::string_view) { o.autopilot = true; return std::string(); }},
+    {"--autopilot-skill", "S", "the built-in player's skill (with --autopilot or --demo), 0 to 1, default 1: lower reacts later and steers less precisely",
+     [](Options& o, std::string_view f, std::string_view v) {
+         float s = 0.0f;
+         if (ParseNumber(v, s) != std::errc() || !(s >= 0.0f && s <= 1.0f)) return BadValue(f, v, "a number from 0 to 1");
+         o.autopilotSkill = s;
+         return std::string();
+     }},
     {"--overdraw", nullptr, "draw how many fragments each pixel shades, as a heat map (blue 1, green 2, yellow 3, red 4+); screenshots log the mean",
      [](Options& o, std::string_view, std::string_view) { o.overdraw = true; return std::string(); }},
     {"--demo", "DIR", "the built-in player plays whole games (taps to play, collects power-ups, continues once, finishes, replays) and writes screenshots and a summary into DIR",

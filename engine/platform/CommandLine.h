@@ -43,6 +43,7 @@ struct Options {
     std::vector<PrefOverride> prefs;      // in command-line order
     bool dumpPrefs = false;               // --dump-prefs
     bool autopilot = false;               // --autopilot
+    float autopilotSkill = 1.0f;          // --autopilot-skill: 0 to 1, for --autopilot and --demo
     bool overdraw = false;                // --overdraw: a heat map of shaded fragments per pixel
     std::string demoDir;                  // --demo: the built-in player plays whole games; its
                                           // pictures and summary go here (empty: no demo)

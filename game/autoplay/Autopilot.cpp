@@ -54,6 +54,41 @@ void Autopilot::BeforeFrame() {
     Input::SetGyroRate(RateFor(scene, Time::deltaTime));
 }
 
+void Autopilot::SetSkill(float skill, std::uint64_t seed) {
+    skill_ = std::isfinite(skill) ? std::clamp(skill, 0.0f, 1.0f) : 1.0f;
+    hand_ = Rng(seed ^ 0x9e3779b97f4a7c15ull);
+    gainError_ = 0.0f;
+    leanError_ = glm::vec2(0.0f);
+    seen_.clear();
+}
+
+void Autopilot::SeeLate(glm::vec3& offset, glm::vec3& velocity, float frameTime) {
+    const float delay = (1.0f - skill_) * tuning.maxReactionDelay;
+    if (std::isfinite(frameTime) && frameTime > 0.0f) clock_ += frameTime;
+    seen_.push_back({clock_, offset, velocity});
+    if (seen_.size() > 600) seen_.pop_front();  // frames of no time (a stalled clock) do not pile up
+    // Keep the newest sight at least `delay` old, and everything after it.
+    while (seen_.size() > 1 && seen_[1].at <= clock_ - delay) seen_.pop_front();
+    offset = seen_.front().offset;
+    velocity = seen_.front().velocity;
+}
+
+void Autopilot::WanderErrors(float frameTime) {
+    if (!std::isfinite(frameTime) || frameTime <= 0.0f) return;
+    // Each error drifts towards a new random aim, so it changes smoothly over about
+    // tuning.errorWanderSeconds rather than jittering every frame.
+    const float unskill = 1.0f - skill_;
+    const float wander = std::max(tuning.errorWanderSeconds, 1e-3f);
+    const float pull = std::min(1.0f, frameTime / wander);
+    const float kick = std::sqrt(3.0f * std::min(1.0f, 2.0f * frameTime / wander));
+    gainError_ += -pull * gainError_ + kick * unskill * tuning.maxGainError * hand_.Range(-1.0f, 1.0f);
+    gainError_ = std::clamp(gainError_, -unskill * tuning.maxGainError, unskill * tuning.maxGainError);
+    for (int i = 0; i < 2; ++i) {
+        leanError_[i] += -pull * leanError_[i] + kick * unskill * tuning.maxLeanError * hand_.Range(-1.0f, 1.0f);
+        leanError_[i] = std::clamp(leanError_[i], -unskill * tuning.maxLeanError, unskill * tuning.maxLeanError);
+    }
+}
+
 void Autopilot::PlayWholeGames(std::uint64_t seed) {
     wholeGames_ = true;
     lives_ = Rng(seed);
@@ -160,6 +195,7 @@ glm::vec3 Autopilot::RateFor(Scene* scene, float frameTime) {
     if (!board || !ball || board->isPaused) {
         integral_ = glm::vec3(0.0f);  // between games: start the next one afresh
         hasLast_ = false;
+        seen_.clear();
         return glm::vec3(0.0f);
     }
     // The life is over: the board turns over steadily until the ball rolls off.
@@ -169,6 +205,10 @@ glm::vec3 Autopilot::RateFor(Scene* scene, float frameTime) {
     if (offset.y < -0.5f) return glm::vec3(0.0f);  // below the board: nothing left to save
     auto* body = ball->GetComponent<Rigidbody>();
     glm::vec3 velocity = body ? body->velocity() : glm::vec3(0.0f);
+    if (skill_ < 1.0f) {
+        SeeLate(offset, velocity, frameTime);
+        WanderErrors(frameTime);
+    }
 
     glm::quat q = bt.rotation();
     glm::vec3 up = q * glm::vec3(0, 1, 0);
@@ -201,7 +241,8 @@ glm::vec3 Autopilot::RateFor(Scene* scene, float frameTime) {
     glm::vec2 lasting{integral_.x, integral_.z};
 
     // The board's up direction should lean towards the centre (the ball rolls the way it leans).
-    glm::vec2 lean = ClampLength(-(tuning.kp * off + tuning.kd * vel + tuning.ki * lasting),
+    glm::vec2 lean = ClampLength(-(tuning.kp * off + tuning.kd * vel + tuning.ki * lasting) * (1.0f + gainError_) +
+                                     leanError_ * glm::vec2(1.0f, board->TurnsAboutX() ? 1.0f : 0.0f),
                                  airborne ? airTilt : tuning.maxTilt);
     glm::vec3 wanted{lean.x, std::sqrt(std::max(0.0f, 1.0f - glm::dot(lean, lean))), lean.y};
 

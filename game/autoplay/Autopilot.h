@@ -9,6 +9,7 @@
 // play, continues once, finishes and replays, pressing the screen and its buttons the way a
 // player's finger does.
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -39,6 +40,11 @@ public:
         float airborneGain = 0.2f;   // share of the step gain left while it is in the air
         float maxAirTilt = 0.33f;    // the steepest lean while it is in the air
         float airKick = 1.0f;        // lean x landing speed allowed in the air (m/s)
+        // What a player of no skill gets wrong (SetSkill scales them by 1 - skill).
+        float maxReactionDelay = 0.3f;   // seconds
+        float maxGainError = 0.5f;       // share of the wanted lean
+        float maxLeanError = 0.12f;      // a lean of its own, as the sine of its angle
+        float errorWanderSeconds = 1.5f; // how long an error lasts before it has changed
     };
     Tuning tuning;
 
@@ -62,6 +68,15 @@ public:
 
     // Makes the gyroscope present, so the platforms read rates instead of the arrow keys.
     Autopilot();
+
+    // How practised a player it is, from 0 to 1 (default 1, the steady hand the tuning above
+    // gives). With less skill it sees the ball's place and motion later (up to
+    // tuning.maxReactionDelay at 0) and misjudges the lean it wants, by a share of it and by a lean
+    // of its own that both wander slowly, as a hand does. Those errors come from a generator
+    // seeded with `seed`, so a seeded run plays the same way every time. Values outside [0, 1]
+    // are taken as the nearest end (the command line refuses them before they get here).
+    void SetSkill(float skill, std::uint64_t seed);
+    float skill() const { return skill_; }
 
     // From now on it plays whole games, not just the board. `seed` picks the lengths of the lives.
     void PlayWholeGames(std::uint64_t seed);
@@ -93,6 +108,21 @@ private:
     float lifeLeft_ = 0.0f;    // seconds of play before it lets go (negative: never)
     bool lettingGo_ = false;
     bool continueNow_ = true;  // the choice at the current continue panel
+
+    // What it has seen of the ball, newest last, for a player who reacts late.
+    struct Sight {
+        float at;  // seconds on its own clock
+        glm::vec3 offset, velocity;
+    };
+    // The ball's offset and velocity as this player sees them now (from `delay` seconds ago).
+    void SeeLate(glm::vec3& offset, glm::vec3& velocity, float frameTime);
+    void WanderErrors(float frameTime);
+    float skill_ = 1.0f;
+    engine::Rng hand_{0};
+    float clock_ = 0.0f;
+    std::deque<Sight> seen_;
+    float gainError_ = 0.0f;
+    glm::vec2 leanError_{0.0f};
 
     glm::vec3 integral_{0.0f};  // accumulated offset of the ball from the board's centre
     bool hasLast_ = false;

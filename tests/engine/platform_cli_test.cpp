@@ -22,6 +22,7 @@ TEST(CommandLine, NoFlagsGivesTheDefaults) {
     EXPECT_EQ(o.gameServices, GameServicesMode::Local);
     EXPECT_FALSE(o.dt || o.frames || o.seed || o.safeArea);
     EXPECT_FALSE(o.headless || o.noRender || o.dumpPrefs || o.autopilot || o.help || o.version);
+    EXPECT_EQ(o.autopilotSkill, 1.0f);
     EXPECT_TRUE(o.dataDir.empty() && o.inputScript.empty() && o.logFile.empty() && o.prefs.empty() &&
                 o.demoDir.empty());
 }
@@ -31,13 +32,14 @@ TEST(CommandLine, EveryFlagIsReadInBothForms) {
                           "--frames", "0", "--seed=18446744073709551615", "--input-script", "s.txt",
                           "--log=out.log", "--size", "720x1280", "--pref-int", "Coins=-5",
                           "--pref-float=Volume=0.25", "--pref-string", "Name=a=b c", "--pref-int=Coins=7",
-                          "--pref-string", "Empty=", "--dump-prefs", "--autopilot", "--demo=out/demo", "--game-services",
+                          "--pref-string", "Empty=", "--dump-prefs", "--autopilot", "--autopilot-skill=0.25", "--demo=out/demo", "--game-services",
                           "fail-setup", "--safe-area=0,47,0,34", "--help", "--version"};
     const auto r = ParseCommandLine(static_cast<int>(std::size(argv)), const_cast<char**>(argv));
     ASSERT_TRUE(r.ok) << r.error;
     const Options& o = r.options;
     EXPECT_EQ(o.dataDir, "/tmp/a b");
     EXPECT_TRUE(o.headless && o.noRender && o.dumpPrefs && o.autopilot && o.help && o.version);
+    EXPECT_EQ(o.autopilotSkill, 0.25f);
     EXPECT_EQ(o.dt, 0.02);
     EXPECT_EQ(o.frames, 0);
     EXPECT_EQ(o.seed, 18446744073709551615ull);
@@ -132,6 +134,11 @@ TEST(CommandLine, BadInputNamesTheFlagAndValue) {
          "tiltball: bad value 'Coins=3000000000' for --pref-int (expected KEY=N with N a whole number that fits in 32 bits)"},
         {{"--pref-float", "V=nan"}, "tiltball: bad value 'V=nan' for --pref-float (expected KEY=X with X a finite number)"},
         {{"--pref-float", "V="}, "tiltball: bad value 'V=' for --pref-float (expected KEY=X with X a finite number)"},
+        {{"--autopilot-skill", "1.5"}, "tiltball: bad value '1.5' for --autopilot-skill (expected a number from 0 to 1)"},
+        {{"--autopilot-skill", "-0.1"}, "tiltball: bad value '-0.1' for --autopilot-skill (expected a number from 0 to 1)"},
+        {{"--autopilot-skill", "nan"}, "tiltball: bad value 'nan' for --autopilot-skill (expected a number from 0 to 1)"},
+        {{"--autopilot-skill", "0.5x"}, "tiltball: bad value '0.5x' for --autopilot-skill (expected a number from 0 to 1)"},
+        {{"--autopilot-skill"}, "tiltball: --autopilot-skill needs a value (S)"},
         {{"--game-services", "cloud"},
          "tiltball: bad value 'cloud' for --game-services (expected local, fail-setup, offline or online)"},
         {{"--game-services", "online"}, "tiltball: --game-services online needs --boards-url URL"},
@@ -167,8 +174,8 @@ TEST(CommandLine, HelpHasALineForEveryFlag) {
     const std::string help = engine::HelpText();
     for (const char* flag : {"--data-dir DIR", "--headless", "--no-render", "--dt SECONDS", "--frames N", "--seed N",
                              "--input-script FILE", "--log FILE", "--size WxH", "--pref-int KEY=V",
-                             "--pref-float KEY=V", "--pref-string KEY=V", "--dump-prefs", "--autopilot", "--demo DIR",
-                             "--game-services MODE", "--safe-area L,T,R,B", "--help", "--version"}) {
+                             "--pref-float KEY=V", "--pref-string KEY=V", "--dump-prefs", "--autopilot", "--autopilot-skill S",
+                             "--demo DIR", "--game-services MODE", "--safe-area L,T,R,B", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + flag + " "), std::string::npos) << flag;
     }
 }

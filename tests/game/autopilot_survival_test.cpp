@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "GameSceneFixture.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/autoplay/Autopilot.h"
 #include "game/core/GameConstants.h"
 #include "game/core/PlatformController.h"
@@ -97,3 +98,39 @@ TEST_F(AutopilotTest, KeepsTheBallUpForAMinuteOnEveryBoardInBothModes) {
 }
 
 }  // namespace
+
+// Skill: a push on the resting ball turns a full-skill player's board against it in the next
+// frame; a player of no skill goes on steering as before for its reaction time (0.3 s), then
+// turns too. Both watch the same game; neither's hand is on the board. (The slow one's errors
+// of judgement are left out here, so that only its lateness shows.)
+TEST_F(AutopilotTest, ALessPractisedPlayerReactsLater) {
+    Rng::SetProcessSeed(3);
+    Load();
+    Autopilot steady, slow;
+    slow.tuning.maxGainError = slow.tuning.maxLeanError = 0.0f;
+    slow.SetSkill(0.0f, 11);
+    Input::SetGyroscopePresent(true);
+    Input::SetGyroRate(glm::vec3(0.0f));
+    Frames(2);
+    Tap("TapToPlayButton");
+    Get<WindController>("Ball")->isWindActive = false;
+    scene->Find("Ball")->GetComponent<ConstantForce>()->force = glm::vec3(0.0f);
+    for (int i = 0; i < 150; ++i) {  // the ball comes to rest, both watching
+        steady.RateFor(scene, 1.0f / 60);
+        slow.RateFor(scene, 1.0f / 60);
+        Frames(1);
+    }
+    const glm::vec3 steadyBefore = steady.RateFor(scene, 1.0f / 60), slowBefore = slow.RateFor(scene, 1.0f / 60);
+    scene->Find("Ball")->GetComponent<Rigidbody>()->SetVelocity({1.5f, 0.0f, 0.0f});
+    int steadyTurned = -1, slowTurned = -1;
+    for (int i = 0; i < 40; ++i) {
+        Frames(1);
+        const glm::vec3 a = steady.RateFor(scene, 1.0f / 60), b = slow.RateFor(scene, 1.0f / 60);
+        // Rolling towards +x: the board's up leans to -x, a turn about z that is positive.
+        if (steadyTurned < 0 && a.z - steadyBefore.z > 0.3f) steadyTurned = i;
+        if (slowTurned < 0 && b.z - slowBefore.z > 0.3f) slowTurned = i;
+    }
+    EXPECT_EQ(steadyTurned, 0);
+    EXPECT_GE(slowTurned, 16);  // 0.3 s at 60 frames a second, less the frame it is seen in
+    EXPECT_LE(slowTurned, 24);
+}
