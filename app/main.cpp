@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     hooks.screenshot = [&] {
         if (!report) return std::string();
         ++frames;
+        report->SetLettingGo(autopilot && autopilot->lettingGo());
         return report->Observe(engine::SceneManager::Active(), engine::Time::unscaledDeltaTime);
     };
     const int status = engine::RunApp(argc, argv, hooks);

@@ -30,12 +30,7 @@ constexpr float kContinuePictureAfter = 0.6f;
 constexpr float kGameOverPictureAfter = 1.0f;  // the curtain has gone
 
 // "RainPhenomenon" -> "Rain".
-std::string KindOf(const std::string& name) {
-    const std::string suffix = "Phenomenon";
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return name.substr(0, name.size() - suffix.size());
-    return name;
-}
+std::string KindOf(const std::string& name) { return FallWitness::KindOf(name); }
 
 bool Counted(const std::vector<GameObjectRef>& list, const GameObject* o) {
     return std::any_of(list.begin(), list.end(), [o](const GameObjectRef& r) { return r.get() == o; });
@@ -108,6 +103,7 @@ std::string DemoReport::Observe(Scene* scene, float realFrameTime) {
     const float dt = std::isfinite(realFrameTime) && realFrameTime > 0.0f ? realFrameTime : 0.0f;
     const Stage now = Autopilot::StageOf(scene);
     if (now != stage_) {
+        if (now == Stage::Play && stage_ != Stage::Paused) witness_.Reset();  // a new life
         if (now == Stage::Play && stage_ == Stage::Menu) {
             ++gamesStarted;
             gameRunning = true;
@@ -118,6 +114,7 @@ std::string DemoReport::Observe(Scene* scene, float realFrameTime) {
             continuedThisGame_ = true;
         } else if (now == Stage::Continue) {
             ++falls;
+            ++fallCauses[witness_.Cause().empty() ? "nothing" : witness_.Cause()];
         } else if (now == Stage::GameOver) {
             FinishGame();
         }
@@ -147,6 +144,7 @@ std::string DemoReport::Observe(Scene* scene, float realFrameTime) {
             break;
         case Stage::Play: {
             playTime_ += dt;
+            witness_.Watch(*scene, dt);
             if (playTime_ >= kPlayPictureAfter)
                 if (std::string p = Picture("play"); !p.empty()) return p;
             for (const auto& o : scene->objects()) {
@@ -183,6 +181,7 @@ std::string DemoReport::Summary(const std::string& header) const {
             << (finishedGames[i].continued ? ", continued once" : ", not continued") << "\n";
     if (gameRunning) out << "game still running at the end: score " << runningScore << "\n";
     out << "falls: " << falls << ", continues: " << continues << "\n";
+    out << "falls by cause: " << Tally(fallCauses) << "\n";
     out << "best score: " << bestScore << "\n";
     out << "total score: " << totalScore << "\n";
     out << "level: " << level() << "\n";

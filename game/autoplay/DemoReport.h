@@ -9,6 +9,7 @@
 
 #include "engine/core/GameObject.h"
 #include "game/autoplay/Autopilot.h"
+#include "game/autoplay/FallWitness.h"
 
 namespace engine {
 class Scene;
@@ -33,6 +34,8 @@ public:
     int totalScore = 0;
     std::map<std::string, int> powerUps;   // kind -> times collected
     std::map<std::string, int> phenomena;  // kind -> times begun
+    // What was going on at each fall (FallWitness::Cause: "let go", "nothing", "EarthQuake", ...).
+    std::map<std::string, int> fallCauses;
     std::vector<std::string> pictures;     // files asked for, in order
 
     // Pictures go into `dir` as demo-<moment>.png; no pictures when it is empty.
@@ -41,6 +44,8 @@ public:
     // Looks at the scene before a frame runs; returns the file this frame's picture should be
     // saved to, or empty.
     std::string Observe(engine::Scene* scene, float realFrameTime);
+    // The player is dropping the ball on purpose now (Autopilot::lettingGo).
+    void SetLettingGo(bool on) { witness_.SetLettingGo(on); }
 
     // (total score + running score) / 1000, as the game counts levels.
     int level() const;
@@ -70,6 +75,7 @@ private:
     };
     std::vector<Seen> countedPhenomena_;
     std::map<std::string, bool> taken_;
+    FallWitness witness_;
 };
 
 }  // namespace game

@@ -53,6 +53,16 @@ TEST(Demo, PlaysWholeGamesAndSumsThemUpTruthfully) {
     EXPECT_TRUE(r.Has("[pref] TotalScore=" + std::to_string(sum))) << r.output;
     EXPECT_GE(Number(summary, R"(power-ups collected: (\d+))"), 1) << summary;
     EXPECT_GE(Number(summary, R"(phenomena seen: (\d+))"), 1) << summary;
+    // Each fall is counted under what was going on when the ball left the board.
+    std::smatch causes;
+    ASSERT_TRUE(std::regex_search(summary, causes, std::regex(R"(falls by cause: ([^\n]+))"))) << summary;
+    int byCause = 0;
+    const std::string list = causes[1].str();
+    std::regex count(R"(([A-Za-z+ ]+?) (\d+)(, |$))");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), count); it != std::sregex_iterator(); ++it)
+        byCause += std::stoi((*it)[2].str());
+    EXPECT_EQ(byCause, Number(summary, R"(falls: (\d+))")) << summary;
+    EXPECT_NE(list.find("let go"), std::string::npos) << "the player's own drops are told apart: " << summary;
 
     if (r.Has("Rendering is off")) SKIP_OR_FAIL_UNDER_CI("no offscreen GL here");
     for (const char* moment : {"menu", "play", "powerup", "weather", "continue", "gameover"}) {
