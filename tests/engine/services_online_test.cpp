@@ -120,6 +120,33 @@ TEST_F(OnlineServices, AnswersThatSettleOrKeepAScore) {
     }
 }
 
+// A higher score reported while a lower one is on its way is sent after it, whatever the
+// service answers the lower one, and stays queued (in the store too) until it is answered.
+TEST_F(OnlineServices, AHigherScoreWaitingIsSentWhateverTheLowerOnesAnswer) {
+    const std::string board = "tiltball.best_score";
+    for (const int status : {200, 409, 400, 404}) {
+        SCOPED_TRACE(status);
+        sent.clear();
+        PlayerPrefs::Close();
+        Start();
+        SignIn();
+        client->ReportScore(120, board, nullptr);
+        client->ReportScore(150, board, nullptr);
+        client->ReportScore(130, board, nullptr);  // lower than the one waiting: changes nothing
+        ASSERT_EQ(sent.size(), 1u);
+        Answer(status, status == 200 ? json{{"score", 120}, {"updated", true}} : json{{"error", "refused"}});
+        EXPECT_EQ(client->pending().count(board) ? client->pending().at(board) : -1, 150);
+        EXPECT_NE(PlayerPrefs::GetString(OnlineGameServices::kPendingKey).find(board + "\t150"), std::string::npos);
+        ASSERT_EQ(sent.size(), 1u) << "the higher score goes at once";
+        EXPECT_EQ(json::parse(sent.front().request.body)["score"], 150);
+        EXPECT_EQ(sent.front().request.path, "/v1/boards/" + board + "/scores");
+        Answer(200, {{"score", 150}, {"updated", true}});
+        EXPECT_TRUE(client->pending().empty());
+        EXPECT_EQ(PlayerPrefs::GetString(OnlineGameServices::kPendingKey), "");
+        EXPECT_TRUE(sent.empty());
+    }
+}
+
 TEST_F(OnlineServices, AForgottenPlayerSignsUpAgainAndKeepsItsScores) {
     PlayerPrefs::SetString(OnlineGameServices::kServerKey, "http://127.0.0.1:9");
     PlayerPrefs::SetString(OnlineGameServices::kTokenKey, "old-token");

@@ -1,7 +1,13 @@
 // The leaderboard service's requests and answers, against a real PostgreSQL.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -9,6 +15,7 @@
 #include "BoardsFixture.h"
 #include "Migrations.h"
 #include "Names.h"
+#include "RateLimiter.h"
 #include "Tokens.h"
 
 namespace boards_test {
@@ -146,6 +153,142 @@ TEST(BoardsApi, RequestsAndAnswers) {
                                               ann + "', 'UTF8'))");
     EXPECT_EQ(stored, "1");
     EXPECT_EQ(Cluster().Psql("SELECT count(*) FROM players p WHERE p::text LIKE '%" + ann + "%'"), "0");
+}
+
+// Bytes sent as they are on a connection of their own; what came back before the service
+// closed it (or 5 s passed).
+std::string RawExchange(int port, const std::string& bytes) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return {};
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string got;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
+        char buf[4096];
+        for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return got;
+}
+
+// Each refusal says what was wrong with the request: the routes' own reasons come through as
+// they wrote them, and the generic texts are only for what no route answered.
+TEST(BoardsApi, ErrorAnswersSayWhatWasWrong) {
+    Running s(TestConfig());
+    const std::string token = SignUp(s.port, "Ann");
+    const std::string wellFormed = boards::NewToken();  // the right shape, but no player's
+    struct Row {
+        const char* what;
+        const char* method;
+        std::string path;
+        std::string authorization;
+        std::string body;
+        int status;
+        std::string error;
+    };
+    const std::string bearer = "Bearer " + token;
+    const std::string score = ScoreBody(1);
+    const std::string scoreRule = "score must be a whole number from 0 to 2147483647";
+    const std::vector<Row> rows{
+        {"no token", "POST", kBest + "/scores", "", score, 401, "no token"},
+        {"another scheme", "POST", kBest + "/scores", "Basic YTpi", score, 401, "no token"},
+        {"a short token", "POST", kBest + "/scores", "Bearer abc", score, 401, "not a valid token"},
+        {"a token one character too long", "POST", kBest + "/scores", "Bearer " + token + "A", score, 401,
+         "not a valid token"},
+        {"a token with a character outside base64url", "POST", kBest + "/scores",
+         "Bearer " + token.substr(0, 42) + "=", score, 401, "not a valid token"},
+        {"a token with a space inside", "PUT", "/v1/players/me", "Bearer " + token.substr(0, 20) + " " + token.substr(21),
+         R"({"name":"Eve"})", 401, "not a valid token"},
+        {"a token in standard base64", "GET", "/v1/players/me", "Bearer " + token.substr(0, 42) + "+", "", 401,
+         "not a valid token"},
+        {"a malformed token for one's rank", "GET", kBest + "/me", "Bearer x", "", 401, "not a valid token"},
+        {"a well-formed token nobody holds", "POST", kBest + "/scores", "Bearer " + wellFormed, score, 401,
+         "unknown token"},
+        {"a well-formed token nobody holds, for the name", "GET", "/v1/players/me", "Bearer " + wellFormed, "", 401,
+         "unknown token"},
+
+        {"submitting to an unknown board", "POST", "/v1/boards/nope/scores", bearer, score, 404, "no such board"},
+        {"reading an unknown board", "GET", "/v1/boards/nope", "", "", 404, "no such board"},
+        {"own rank on an unknown board", "GET", "/v1/boards/nope/me", bearer, "", 404, "no such board"},
+        {"an unknown path", "GET", "/v1/nothing/here", "", "", 404, "no such resource"},
+        {"a path below a board's rank", "GET", kBest + "/me/more", bearer, "", 404, "no such resource"},
+
+        {"no score", "POST", kBest + "/scores", bearer, "{}", 400, scoreRule},
+        {"a score as text", "POST", kBest + "/scores", bearer, R"({"score":"5"})", 400, scoreRule},
+        {"a negative score", "POST", kBest + "/scores", bearer, R"({"score":-1})", 400, scoreRule},
+        {"a score past 2^31-1", "POST", kBest + "/scores", bearer, R"({"score":2147483648})", 400, scoreRule},
+        {"a body that is not JSON", "POST", kBest + "/scores", bearer, "{\"score\":", 400,
+         "the body is not a JSON object"},
+        {"a body over 1 KiB", "POST", kBest + "/scores", bearer, "{\"score\":1" + std::string(1100, ' ') + "}", 413,
+         "the body is larger than 1 KiB"},
+        {"a limit of 0", "GET", kBest + "?limit=0", "", "", 400, "limit must be a whole number from 1 to 100"},
+        {"around over 25", "GET", kBest + "/me?around=26", bearer, "", 400, "around must be a whole number from 0 to 25"},
+        {"a name that is not text", "PUT", "/v1/players/me", bearer, R"({"name":5})", 400, "name must be a string"},
+        {"a name too long", "PUT", "/v1/players/me", bearer, R"({"name":"aaaaaaaaaaaaaaaaaaaaa"})", 400,
+         "the name is longer than 20 characters"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const Answer a = Call(s.port, r.method, r.path, "", r.body, r.authorization);
+        EXPECT_EQ(a.status, r.status) << a.raw;
+        ASSERT_TRUE(a.body.is_object()) << a.raw;
+        EXPECT_EQ(a.body.value("error", ""), r.error) << a.raw;
+    }
+
+    // A request no route could read: the generic answer, as JSON.
+    const std::string raw = RawExchange(s.port, "NOT AN HTTP REQUEST\r\n\r\n");
+    EXPECT_EQ(raw.rfind("HTTP/1.1 400", 0), 0u) << raw;
+    const std::size_t body = raw.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << raw;
+    const json j = json::parse(raw.substr(body + 4), nullptr, false);
+    ASSERT_TRUE(j.is_object()) << raw;
+    EXPECT_EQ(j.value("error", ""), "malformed request") << raw;
+}
+
+// The buckets with the clock passed in: a burst of the limit, refilled at the limit a minute,
+// and never more than the limit however long a client has been away.
+TEST(BoardsRateLimits, ABucketRefillsAtTheLimitAMinuteUpToTheLimit) {
+    using namespace std::chrono_literals;
+    using Clock = boards::RateLimiter::Clock;
+    boards::RateLimiter limiter(3);
+    const Clock::time_point t0 = Clock::time_point{} + 1000h;
+    struct Step {
+        const char* what;
+        const char* key;
+        Clock::duration at;  // after t0
+        int taken;           // requests let through of the 5 asked at that moment
+        int retryAfter;      // said to the first one refused
+    };
+    const Step steps[] = {
+        {"a new client: a burst of the limit", "a", 0s, 3, 20},
+        {"another client has a bucket of its own", "b", 0s, 3, 20},
+        {"a third of a minute later: exactly one token", "a", 20s, 1, 20},
+        {"just short of one token", "b", 19999ms, 0, 1},
+        {"half a token", "a", 30s, 0, 10},
+        {"an hour away: still the limit, no more", "a", 1h, 3, 20},
+        {"days away: still the limit", "b", 72h, 3, 20},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        int taken = 0, retryAfter = 0;
+        for (int i = 0; i < 5; ++i) {
+            int retry = 0;
+            if (limiter.Take(s.key, &retry, t0 + s.at)) {
+                ++taken;
+            } else if (retryAfter == 0) {
+                retryAfter = retry;
+            }
+        }
+        EXPECT_EQ(taken, s.taken);
+        EXPECT_EQ(retryAfter, s.retryAfter);
+    }
+    boards::RateLimiter off(0);
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(off.Take("a", nullptr, t0));
 }
 
 TEST(BoardsApi, RanksAndNeighboursWithTies) {
