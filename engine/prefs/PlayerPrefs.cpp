@@ -22,7 +22,7 @@ using prefs::Map;
 using prefs::Node;
 using prefs::PrefsFile;
 using prefs::Value;
-using Clock = std::chrono::steady_clock;
+using Clock = prefs::StoreClock;
 
 // During play the changes go to the writer in batches at most this often.
 constexpr auto kBatchInterval = std::chrono::milliseconds(250);
@@ -146,7 +146,7 @@ bool PlayerPrefs::Open(const std::string& filePath) {
         s.writer = std::make_unique<prefs::PrefsWriter>(std::move(file), s.values, opened.worthRetrying);
         for (Node* node : s.dirty) node->second.dirty = false;
         s.dirty.clear();
-        s.lastHandOver = Clock::now();
+        s.lastHandOver = prefs::StoreNow();
         s.commitsSeen = 0;
     }
     return opened.access != PrefsFile::Access::None;
@@ -198,7 +198,7 @@ void PlayerPrefs::Commit() {
     Store& s = S();
     TakeNews();
     if (!s.writer || (s.dirty.empty() && !s.saveAsked)) return;
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = prefs::StoreNow();
     if (!s.saveAsked && now - s.lastHandOver < kBatchInterval) return;
     if (s.writer->TryHandOver(s.dirty)) {
         s.lastHandOver = now;
@@ -218,10 +218,20 @@ bool PlayerPrefs::Flush() {
     if (!s.writer) return false;
     const bool saved = s.writer->Flush(s.dirty);
     s.saveAsked = false;
-    s.lastHandOver = Clock::now();
+    s.lastHandOver = prefs::StoreNow();
     TakeNews();
     return saved;
 }
+
+bool PlayerPrefs::WaitForWriter() {
+    Store& s = S();
+    if (!s.writer) return false;
+    const bool saved = s.writer->Settle();
+    TakeNews();
+    return saved;
+}
+
+void PlayerPrefs::SetClock(std::chrono::steady_clock::time_point (*now)()) { prefs::SetStoreClock(now); }
 
 void PlayerPrefs::SetCommitListener(std::function<void()> listener) { S().onCommit = std::move(listener); }
 

@@ -9,6 +9,7 @@
 // was saved with Save() more than a frame before.
 // Without a file (before Open, or when the file cannot be opened) the values live in memory
 // only. The API is for the game's thread only.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,6 +61,14 @@ public:
     // Hands everything over and waits until the writer has tried to save it; true when all of
     // it is in the file. For quitting, tests, and a web layer that must sync right away.
     static bool Flush();
+    // Waits for a round of the writer begun after this call, handing nothing more over and
+    // cutting no backoff short; true when everything handed over so far is in the file. For
+    // tests, with SetClock: what reached the file got there by itself.
+    static bool WaitForWriter();
+    // The clock the store reckons its moments by (when a batch is due, when a failed save or
+    // reopening is tried again): the steady clock, or a test's own; nullptr gives the steady
+    // clock back.
+    static void SetClock(std::chrono::steady_clock::time_point (*now)());
     // Called on the game's thread (from Commit) after the writer has committed one or more
     // batches; the browser build syncs its file system from here.
     static void SetCommitListener(std::function<void()> listener);

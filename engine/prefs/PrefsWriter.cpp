@@ -26,7 +26,7 @@ PrefsWriter::PrefsWriter(std::unique_ptr<PrefsFile> file, const Map& values, boo
     // A file that could not be written when it was read must take every value once it can.
     if (!file_->IsWritable()) MarkAllDirty();
     saving_ = file_->IsWritable();
-    if (retryOpen_) BackOff(Clock::now(), kFirstReopen, kLongestReopen);
+    if (retryOpen_) BackOff(StoreNow(), kFirstReopen, kLongestReopen);
     Start("tilt-prefs");
 }
 
@@ -78,6 +78,13 @@ bool PrefsWriter::Flush(std::vector<Node*>& dirty) {
     return dirty_.empty() && file_->IsWritable();
 }
 
+bool PrefsWriter::Settle() {
+    Lock lock = Hold();
+    if (Stopping()) return dirty_.empty();
+    RoundNow(lock, false);
+    return dirty_.empty() && file_->IsWritable();
+}
+
 void PrefsWriter::RequestCheckpoint() {
     Lock lock = Hold();
     checkpointWanted_ = true;
@@ -112,7 +119,7 @@ void PrefsWriter::ReopenIfDue(Lock& lock, Clock::time_point now, bool stopping) 
 }
 
 bool PrefsWriter::Round(Lock& lock, bool stopping) {
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = StoreNow();
     if (!file_->IsWritable()) ReopenIfDue(lock, now, stopping);
     // The lock is held for the write: a hand-over meanwhile is tried again next frame.
     while (file_->IsWritable() && !dirty_.empty() && (Due(now) || stopping)) {
@@ -127,7 +134,7 @@ bool PrefsWriter::Round(Lock& lock, bool stopping) {
             for (std::string& line : opened.log) Say(std::move(line));
             MarkAllDirty();
             if (opened.access == PrefsFile::Access::Writable) {
-                now = Clock::now();  // everything goes to the fresh file at once
+                now = StoreNow();  // everything goes to the fresh file at once
                 continue;
             }
             Say("Preference store " + file_->Path() + " could not be opened again (" + opened.why +

@@ -29,6 +29,9 @@ public:
     // Game's thread: hands over (waiting for the writer if need be) and waits until the writer
     // has tried to save everything. True when all of it is in the file.
     bool Flush(std::vector<Node*>& dirty);
+    // Game's thread: waits for a round of the writer begun after this call, handing nothing over
+    // and cutting no backoff short. True when everything handed over is in the file.
+    bool Settle();
     // Asks for the journal to be folded back into the file at the next chance.
     void RequestCheckpoint();
     // Final hand-over, last save, journal folded back, file closed, thread ended.

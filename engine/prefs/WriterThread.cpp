@@ -9,6 +9,17 @@ namespace engine::prefs {
 
 using namespace std::chrono_literals;
 
+namespace {
+std::atomic<StoreNowFn> storeNow{nullptr};
+}  // namespace
+
+void SetStoreClock(StoreNowFn now) { storeNow.store(now, std::memory_order_release); }
+
+StoreClock::time_point StoreNow() {
+    const StoreNowFn now = storeNow.load(std::memory_order_acquire);
+    return now ? now() : StoreClock::now();
+}
+
 void WriterThread::Start([[maybe_unused]] const char* name) {
 #ifdef __EMSCRIPTEN__
     Lock lock(mutex_);
@@ -28,9 +39,9 @@ void WriterThread::HandedOver([[maybe_unused]] Lock& lock) {
     wake_.notify_one();
 }
 
-void WriterThread::RoundNow(Lock& lock) {
+void WriterThread::RoundNow(Lock& lock, bool force) {
     if (stop_) return;
-    nextTry_ = Clock::now();
+    if (force) nextTry_ = StoreNow();
 #ifdef __EMSCRIPTEN__
     Work(lock);
 #else
@@ -100,8 +111,9 @@ void WriterThread::Run() {
         const bool stopping = stop_;
         const bool more = Work(lock);
         if (stopping) break;
-        wake_.wait_until(lock, more ? nextTry_ : Clock::now() + 1h,
-                         [&] { return stop_ || served_ < asked_ || Wanted(Clock::now()); });
+        // The wait is reckoned on the stores' clock, slept in real time.
+        wake_.wait_for(lock, more ? nextTry_ - StoreNow() : Clock::duration(1h),
+                       [&] { return stop_ || served_ < asked_ || Wanted(StoreNow()); });
     }
     // Closing the file (it folds the journal in and waits for the disk) stays on this thread.
     lock.unlock();

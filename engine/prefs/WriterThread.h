@@ -14,6 +14,14 @@
 
 namespace engine::prefs {
 
+// The clock the stores reckon their moments by (when a batch is due, when a failed save is
+// tried again): the steady clock, unless a test has set its own. The writer threads still sleep
+// in real time, so a test that moves its clock on wakes them itself.
+using StoreClock = std::chrono::steady_clock;
+using StoreNowFn = StoreClock::time_point (*)();
+void SetStoreClock(StoreNowFn now);  // nullptr: the steady clock again
+StoreClock::time_point StoreNow();
+
 class WriterThread {
 public:
     // Game's thread: log lines the writer has for the game since the last call, and how many
@@ -37,8 +45,9 @@ protected:
     // Something was handed over: the thread wakes for it (the browser runs the round now).
     void HandedOver(Lock& lock);
     void Wake() { wake_.notify_one(); }  // no round of its own in the browser
-    // A round at once, even while backing off; waits until it has tried to save.
-    void RoundNow(Lock& lock);
+    // A round at once, even while backing off (unless not `force`d: then a round that saves
+    // only what is due); waits until it has tried to save.
+    void RoundNow(Lock& lock, bool force = true);
     // The last round, the file closed, the thread ended; waits for all of it.
     void Finish(Lock lock);
     bool Stopping() const { return stop_; }

@@ -76,7 +76,7 @@ int LeaderboardWriter::Commit(const std::vector<Submission>& batch) {
 }
 
 bool LeaderboardWriter::Round(Lock& lock, bool stopping) {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = prefs::StoreNow();
     if ((Due(now) || stopping) && Pending()) {
         std::vector<Submission> batch(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
         queue_.clear();

@@ -16,6 +16,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "HandClock.h"
 #include "PrefsOnDisk.h"
 
 namespace fs = std::filesystem;
@@ -167,30 +168,41 @@ TEST_F(PrefsTest, AKilledProcessKeepsEverythingSaved) {
     }
 }
 
+// With the store's clock moved by hand, what reaches the file got there when it was due: the
+// changes in batches, 250 ms after the last hand-over, and everything at once after Save().
 TEST_F(PrefsTest, WritesReachTheFileInBatchesOrAtOnceWhenSaved) {
+    using namespace std::chrono_literals;
+    HandClock clock;
     ASSERT_TRUE(PlayerPrefs::Open(file));
+    PlayerPrefs::WaitForWriter();  // its first round, at start
     auto onDisk = [&](const char* key) { return OnDisk(file, key); };
-    auto waitFor = [&](const char* key, long long want) {
-        for (int i = 0; i < 400; ++i) {
-            PlayerPrefs::Commit();  // the end of a frame
+    // The ends of up to three frames (a writer busy saving takes the hand-over a frame later),
+    // each followed by the writer's round, until `key` holds `want`; the clock stands still.
+    auto framesUntil = [&](const char* key, std::optional<long long> want) {
+        for (int frame = 0; frame < 3; ++frame) {
+            PlayerPrefs::Commit();
+            PlayerPrefs::WaitForWriter();
             if (onDisk(key) == want) return true;
-            usleep(5000);
         }
         return false;
     };
-    // A value that changes every frame is written in batches, and reaches the file by itself.
+    // A value that changes every frame goes in batches.
     for (int frame = 1; frame <= 5; ++frame) {
         PlayerPrefs::SetInt("CurrentScore", frame);
         PlayerPrefs::Commit();
+        PlayerPrefs::WaitForWriter();
+        clock.Advance(49ms);
     }
-    EXPECT_TRUE(waitFor("CurrentScore", 5));
-    // Save() sends everything at the end of the frame, without waiting for the next batch.
+    EXPECT_FALSE(framesUntil("CurrentScore", 5)) << "245 ms after the last hand-over: no batch is due";
+    clock.Advance(5ms);
+    EXPECT_TRUE(framesUntil("CurrentScore", 5)) << "250 ms after it";
     PlayerPrefs::SetInt("CurrentScore", 6);
-    PlayerPrefs::Commit();
+    clock.Advance(249ms);
+    EXPECT_FALSE(framesUntil("CurrentScore", 6)) << "the next batch is not due yet";
+    // Save() sends everything at the end of the frame, without waiting for the next batch.
     PlayerPrefs::SetInt("TotalScore", 70);
     PlayerPrefs::Save();
-    PlayerPrefs::Commit();
-    EXPECT_TRUE(waitFor("TotalScore", 70));
+    EXPECT_TRUE(framesUntil("TotalScore", 70));
     EXPECT_EQ(onDisk("CurrentScore"), 6);
     EXPECT_EQ(PlayerPrefs::GetState(), PlayerPrefs::State::Saving);
 }

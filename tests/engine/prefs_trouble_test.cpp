@@ -18,10 +18,12 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/prefs/DataFolderLock.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "HandClock.h"
 #include "PrefsOnDisk.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +37,8 @@ namespace {
 // every write, truncate and new shared memory while `full` is set.
 namespace fakefull {
 std::atomic<bool> full{false};
+std::atomic<int> refused{0};  // writes refused while full
+std::atomic<int> opened{0};   // store files opened
 sqlite3_vfs* real = nullptr;
 sqlite3_vfs vfs;
 struct File {
@@ -49,10 +53,12 @@ int Close(sqlite3_file* f) {
 }
 int Read(sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return In(f)->pMethods->xRead(In(f), p, n, o); }
 int Write(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
-    return full ? SQLITE_FULL : In(f)->pMethods->xWrite(In(f), p, n, o);
+    if (full) return ++refused, SQLITE_FULL;
+    return In(f)->pMethods->xWrite(In(f), p, n, o);
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
-    return full ? SQLITE_IOERR_TRUNCATE : In(f)->pMethods->xTruncate(In(f), size);
+    if (full) return ++refused, SQLITE_IOERR_TRUNCATE;
+    return In(f)->pMethods->xTruncate(In(f), size);
 }
 int Sync(sqlite3_file* f, int flags) { return In(f)->pMethods->xSync(In(f), flags); }
 int FileSize(sqlite3_file* f, sqlite3_int64* size) { return In(f)->pMethods->xFileSize(In(f), size); }
@@ -63,7 +69,7 @@ int Control(sqlite3_file* f, int op, void* arg) { return In(f)->pMethods->xFileC
 int Sector(sqlite3_file* f) { return In(f)->pMethods->xSectorSize(In(f)); }
 int Device(sqlite3_file* f) { return In(f)->pMethods->xDeviceCharacteristics(In(f)); }
 int ShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-    if (full && extend) return SQLITE_IOERR_SHMSIZE;
+    if (full && extend) return ++refused, SQLITE_IOERR_SHMSIZE;
     return In(f)->pMethods->xShmMap(In(f), page, size, extend, out);
 }
 int ShmLock(sqlite3_file* f, int o, int n, int flags) { return In(f)->pMethods->xShmLock(In(f), o, n, flags); }
@@ -74,6 +80,7 @@ const sqlite3_io_methods kMethods = {2,    Close,  Read,    Write,   Truncate, S
                                      ShmLock, ShmBarrier, ShmUnmap, nullptr, nullptr};
 int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     auto* file = reinterpret_cast<File*>(f);
+    if (flags & SQLITE_OPEN_MAIN_DB) ++opened;
     file->base.pMethods = nullptr;
     file->inner = static_cast<sqlite3_file*>(std::calloc(1, static_cast<size_t>(real->szOsFile)));
     const int rc = real->xOpen(real, name, file->inner, flags, outFlags);
@@ -327,6 +334,93 @@ TEST_F(PrefsTrouble, EachTroubleKeepsWhatWasSavedAndSavesWhenItCan) {
             ASSERT_TRUE(aside.has_value());
             EXPECT_EQ(OnDisk(aside->string(), "BestScore"), 500);  // the earlier values, kept aside
         }
+    }
+}
+
+// A save that keeps failing is tried again 250 ms later, then twice as long after each failure
+// up to 8 s; a file that could not be written at start is opened again after 1 s, then twice as
+// long each time up to 30 s. The store's clock is moved by hand, and each try is seen to come
+// when it is due and not a moment before. Once the trouble is gone the waiting starts short again.
+TEST_F(PrefsTrouble, FailingSavesAndReopeningsAreTriedLessAndLessOften) {
+    using namespace std::chrono_literals;
+    fakefull::Install();  // counts what it refuses
+    struct Case {
+        const char* what;
+        bool fullAtStart;
+        std::vector<int> waitsMs;  // between one try and the next
+        const char* recovered;     // the log line, after "Preference store FILE"
+    };
+    const Case cases[] = {
+        {"saves failing in play", false, {250, 500, 1000, 2000, 4000, 8000, 8000}, ": saved again"},
+        {"a file that cannot be written at start", true, {1000, 2000, 4000, 8000, 16000, 30000, 30000},
+         " can be written again; progress is being saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerPrefs::Close();
+        fakefull::full = false;
+        fs::remove_all(folder());
+        file = (folder() / "tiltball.db").string();
+        EarlierRun();
+        HandClock clock;
+        fakefull::full = c.fullAtStart;
+        LogCapture cap;
+        ASSERT_TRUE(PlayerPrefs::Open(file));
+        PlayerPrefs::WaitForWriter();
+        EXPECT_EQ(PlayerPrefs::GetState(), c.fullAtStart ? State::NotSaving : State::Saving);
+        fakefull::full = true;
+        // Tries since the last call: saves refused, or the file opened again.
+        auto tries = [&] { return c.fullAtStart ? fakefull::opened.exchange(0) : fakefull::refused.exchange(0); };
+        tries();
+
+        PlayerPrefs::SetInt("TotalScore", 9100);
+        PlayerPrefs::Save();
+        // The first save is tried at once (a writer busy saving takes it a frame later).
+        for (int frame = 0; frame < 3 && !c.fullAtStart && fakefull::refused == 0; ++frame) {
+            PlayerPrefs::Commit();
+            PlayerPrefs::WaitForWriter();
+        }
+        PlayerPrefs::Commit();
+        PlayerPrefs::WaitForWriter();
+        EXPECT_EQ(tries() > 0, !c.fullAtStart) << "the first try";
+        for (const int wait : c.waitsMs) {
+            SCOPED_TRACE(wait);
+            clock.Advance(std::chrono::milliseconds(wait - 1));
+            EXPECT_FALSE(PlayerPrefs::WaitForWriter());
+            EXPECT_EQ(tries(), 0) << "a moment too early";
+            clock.Advance(1ms);
+            EXPECT_FALSE(PlayerPrefs::WaitForWriter());
+            EXPECT_GT(tries(), 0) << "when due";
+        }
+        EXPECT_EQ(PlayerPrefs::GetState(), State::NotSaving);
+
+        fakefull::full = false;
+        clock.Advance(std::chrono::milliseconds(c.waitsMs.back()));
+        EXPECT_TRUE(PlayerPrefs::WaitForWriter());
+        EXPECT_EQ(PlayerPrefs::GetState(), State::Saving);
+        EXPECT_EQ(cap.Count("Preference store " + file + c.recovered), 1);
+        EXPECT_EQ(OnDisk(file, "TotalScore"), 9100);
+        EXPECT_EQ(OnDisk(file, "BestScore"), 500);
+
+        // Failing again after that: tried again after the shortest wait.
+        fakefull::full = true;
+        auto refusedNow = [] { return fakefull::refused.exchange(0); };
+        refusedNow();
+        PlayerPrefs::SetInt("TotalScore", 9200);
+        PlayerPrefs::Save();
+        for (int frame = 0; frame < 3 && fakefull::refused == 0; ++frame) {
+            PlayerPrefs::Commit();
+            PlayerPrefs::WaitForWriter();
+        }
+        EXPECT_GT(refusedNow(), 0);
+        clock.Advance(249ms);
+        PlayerPrefs::WaitForWriter();
+        EXPECT_EQ(refusedNow(), 0);
+        clock.Advance(1ms);
+        PlayerPrefs::WaitForWriter();
+        EXPECT_GT(refusedNow(), 0);
+        fakefull::full = false;
+        PlayerPrefs::Close();
     }
 }
 

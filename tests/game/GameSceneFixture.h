@@ -38,11 +38,14 @@ protected:
         engine::Rng::ClearProcessSeed();
         engine::Debug::SetStderrEnabled(true);
     }
+    // After every frame the tests run (the app's loop commits the store here).
+    virtual void EndOfFrame() {}
     void Load() { scene = &engine::SceneManager::LoadNow("Game"); }
     void Frames(int n, float dt = 1.0f / 60) {
         for (int i = 0; i < n; ++i) {
             engine::Input::BeginFrame();
             engine::Engine::RunFrame(dt);
+            EndOfFrame();
             scene = engine::SceneManager::Active();
         }
     }
@@ -54,9 +57,11 @@ protected:
         engine::Input::BeginFrame();
         engine::Input::SetPointer(true, c);
         engine::Engine::RunFrame(1.0f / 60);
+        EndOfFrame();
         engine::Input::BeginFrame();
         engine::Input::SetPointer(false, c);
         engine::Engine::RunFrame(1.0f / 60);
+        EndOfFrame();
         scene = engine::SceneManager::Active();
     }
     std::string Label(const std::string& name) {
