@@ -135,6 +135,7 @@ struct LeaderboardStore::Impl {
     std::unique_ptr<boards::LeaderboardWriter> writer;
     std::string path;
     long long commitsSeen = 0;
+    std::function<std::int64_t()> nowMs;
 
     static std::function<void()>& OnCommit() {
         static std::function<void()> listener;
@@ -282,7 +283,9 @@ struct LeaderboardStore::Impl {
     }
 };
 
-LeaderboardStore::LeaderboardStore() : impl_(std::make_unique<Impl>()) {}
+LeaderboardStore::LeaderboardStore(std::function<std::int64_t()> nowMs) : impl_(std::make_unique<Impl>()) {
+    impl_->nowMs = nowMs ? std::move(nowMs) : std::function<std::int64_t()>(NowMs);
+}
 LeaderboardStore::~LeaderboardStore() { impl_->Close(); }
 
 void LeaderboardStore::Open(const std::string& path) {
@@ -315,7 +318,7 @@ bool LeaderboardStore::Submit(const std::string& board, const std::string& playe
         if (why) *why = "the leaderboards are not open";
         return false;
     }
-    const std::int64_t at = NowMs();
+    const std::int64_t at = impl_->nowMs();
     sqlite3_stmt* st = impl_->submit;
     Use use{st};
     BindText(st, 1, board);

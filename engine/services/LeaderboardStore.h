@@ -18,7 +18,9 @@ namespace engine {
 
 class LeaderboardStore {
 public:
-    LeaderboardStore();
+    // `nowMs` says when a score is reached (ms since 1970), which orders equal scores; empty:
+    // the system clock.
+    explicit LeaderboardStore(std::function<std::int64_t()> nowMs = {});
     ~LeaderboardStore();
     LeaderboardStore(const LeaderboardStore&) = delete;
     LeaderboardStore& operator=(const LeaderboardStore&) = delete;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 
 #include "engine/core/Application.h"
@@ -202,6 +203,79 @@ TEST_F(LocalServices, BoardsKeepEachPlayersHighestScoreRankedWithOwnEntryMarked)
     EXPECT_EQ(store.Boards(), (std::vector<std::string>{board, "other"}));
     EXPECT_TRUE(store.Submit(board, "p1", "Ann", INT64_MAX));
     EXPECT_EQ(store.Top(board, 1, "p1")[0].score, INT64_MAX);
+}
+
+// Equal scores share a rank and are listed in the order they were reached, on the copy the game
+// reads as in the file; reaching one's own score again keeps one's place. The clock is passed
+// in, a millisecond a submission, and the players' ids sort the other way round, so only the
+// moments the scores were reached can give the order.
+TEST_F(LocalServices, EqualScoresShareARankAndKeepTheOrderTheyWereReachedIn) {
+    struct Step {
+        const char* id;
+        const char* name;
+        std::int64_t score;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> submitted;
+        std::vector<std::string> names;  // the board, best first
+        std::vector<int> ranks;
+    };
+    const std::vector<Case> cases{
+        {"two players on one score", {{"p9", "Ann", 300}, {"p5", "Bob", 300}}, {"Ann", "Bob"}, {1, 1}},
+        {"a tie below the leader",
+         {{"p1", "Cy", 500}, {"p9", "Ann", 300}, {"p5", "Bob", 300}, {"p0", "Dee", 100}},
+         {"Cy", "Ann", "Bob", "Dee"},
+         {1, 2, 2, 4}},
+        {"catching up lists after those already there",
+         {{"p1", "Cy", 500}, {"p9", "Ann", 300}, {"p5", "Bob", 300}, {"p0", "Dee", 100}, {"p0", "Dee", 300}},
+         {"Cy", "Ann", "Bob", "Dee"},
+         {1, 2, 2, 2}},
+        {"one's own score again keeps one's place", {{"p9", "Ann", 300}, {"p5", "Bob", 300}, {"p9", "Ann", 300}},
+         {"Ann", "Bob"}, {1, 1}},
+        {"a lower score keeps it too", {{"p9", "Ann", 300}, {"p5", "Bob", 300}, {"p9", "Ann", 200}}, {"Ann", "Bob"},
+         {1, 1}},
+        {"a higher score, then the other catches up",
+         {{"p9", "Ann", 300}, {"p5", "Bob", 300}, {"p5", "Bob", 400}, {"p9", "Ann", 400}},
+         {"Bob", "Ann"},
+         {1, 1}},
+    };
+    std::int64_t now = 1'700'000'000'000;
+    const auto clock = [&now] { return now; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dir = TempDir("ties");
+        const fs::path file = dir / "leaderboards.db";
+        std::map<std::string, std::string> idOf;
+        auto check = [&](const LeaderboardStore& store, const char* which) {
+            SCOPED_TRACE(which);
+            std::vector<std::string> names;
+            std::vector<int> ranks;
+            for (const auto& e : store.Top("best", 10, "")) {
+                names.push_back(e.playerName);
+                ranks.push_back(e.rank);
+            }
+            EXPECT_EQ(names, c.names);
+            EXPECT_EQ(ranks, c.ranks);
+            for (std::size_t i = 0; i < c.names.size(); ++i) {
+                const auto own = store.EntryOf("best", idOf[c.names[i]]);
+                ASSERT_TRUE(own.has_value()) << c.names[i];
+                EXPECT_EQ(own->rank, c.ranks[i]) << c.names[i];
+            }
+        };
+        LeaderboardStore store(clock);
+        store.Open(file.string());
+        for (const Step& s : c.submitted) {
+            ++now;
+            idOf[s.name] = s.id;
+            ASSERT_TRUE(store.Submit("best", s.id, s.name, s.score));
+        }
+        check(store, "as the game reads it");
+        store.Close();
+        LeaderboardStore again(clock);
+        again.Open(file.string());
+        check(again, "from the file");
+    }
 }
 
 TEST_F(LocalServices, ScoresLiveInAFileNextToThePreferenceStore) {
