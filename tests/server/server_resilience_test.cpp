@@ -40,6 +40,22 @@ TEST(BoardsResilience, ADatabaseRestartIs503WhileDownThenWorksAgain) {
         EXPECT_EQ(a.status, 503) << a.raw;
         EXPECT_EQ(a.retryAfter, "1");
     }
+    // What is refused before any lookup is refused just the same while the database is away.
+    struct Refused {
+        const char* what;
+        std::string path;
+        std::string authorization;
+        int status;
+        const char* error;
+    };
+    for (const Refused& r : {Refused{"a malformed token", kBest + "/scores", "Bearer not-a-token", 401, "not a valid token"},
+                             Refused{"no token", kBest + "/scores", "", 401, "no token"},
+                             Refused{"an unknown board", "/v1/boards/nope/scores", "Bearer " + token, 404, "no such board"}}) {
+        SCOPED_TRACE(r.what);
+        const Answer a = Call(s.port, "POST", r.path, "", ScoreBody(300), r.authorization);
+        EXPECT_EQ(a.status, r.status) << a.raw;
+        EXPECT_EQ(a.body.is_object() ? a.body.value("error", "") : "", r.error) << a.raw;
+    }
 
     Cluster().Start();
     const Answer back = Until(200, 20, [&] { return Call(s.port, "POST", kBest + "/scores", token, ScoreBody(300)); });
