@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,8 @@
 #include <stdexcept>
 
 #include "Database.h"
+#include "Games.h"
+#include "Inflate.h"
 #include "Http.h"
 #include "Log.h"
 #include "Migrations.h"
@@ -18,12 +21,17 @@
 #include "RateLimiter.h"
 #include "Tokens.h"
 
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
+
 namespace boards {
 using nlohmann::json;
 
 namespace {
 
 constexpr std::size_t kMaxBody = 1024;
+// A game is its replay: up to 4 MiB (gzip or not), the only body bigger than 1 KiB.
+constexpr std::size_t kMaxGameBody = kMaxReplayBytes;
 constexpr long long kMaxScore = 2147483647;
 constexpr int kMaxLimit = 100;
 constexpr int kMaxAround = 25;
@@ -125,7 +133,14 @@ struct BoardsService::Impl {
           byAddress(c.addressLimit),
           byToken(c.tokenLimit),
           allowOrigin(c.allowOrigin),
-          ready(ready) {}
+          ready(ready),
+          verifiers(c.verifiers) {
+        if (!c.operatorToken.empty()) {
+            operatorHash.resize(SHA256_DIGEST_LENGTH);
+            SHA256(reinterpret_cast<const unsigned char*>(c.operatorToken.data()), c.operatorToken.size(),
+                   reinterpret_cast<unsigned char*>(operatorHash.data()));
+        }
+    }
 
     // What every request meets before its route: CORS, the address's rate limit and the
     // database being ready. True when that already answered the request.
@@ -139,6 +154,9 @@ struct BoardsService::Impl {
     void Rename(const HttpRequest& req, HttpResponse& res);
     void ListBoards(const HttpRequest& req, HttpResponse& res);
     void SubmitScore(const HttpRequest& req, HttpResponse& res);
+    void PostGame(const HttpRequest& req, HttpResponse& res);
+    void GetGame(const HttpRequest& req, HttpResponse& res);
+    void AdminQueue(const HttpRequest& req, HttpResponse& res);
     void Top(const HttpRequest& req, HttpResponse& res);
     void OwnPlace(const HttpRequest& req, HttpResponse& res);
     void Health(const HttpRequest& req, HttpResponse& res);
@@ -161,6 +179,8 @@ struct BoardsService::Impl {
     RateLimiter byToken;
     std::string allowOrigin;
     const std::atomic<bool>& ready;
+    Verifiers verifiers;       // the builds whose games can be played back
+    std::string operatorHash;  // SHA-256 of the operators' token; empty: none configured
     std::map<std::string, Board> boards;  // written before the service is ready, read-only after
 };
 
@@ -173,6 +193,7 @@ struct Route {
     // request may be repeated without doing twice what it does.
     bool repeatable;
     void (BoardsService::Impl::*handler)(const HttpRequest&, HttpResponse&);
+    std::size_t maxBody = kMaxBody;
 };
 
 using S = BoardsService::Impl;
@@ -182,6 +203,9 @@ const Route kRoutes[] = {
     {"PUT", "/v1/players/me", true, &S::Rename},
     {"GET", "/v1/boards", true, &S::ListBoards},
     {"POST", "/v1/boards/{board}/scores", true, &S::SubmitScore},
+    {"POST", "/v1/games", true, &S::PostGame, kMaxGameBody},  // the same replay twice is one game
+    {"GET", "/v1/games/{game}", true, &S::GetGame},
+    {"GET", "/v1/admin/queue", true, &S::AdminQueue},
     {"GET", "/v1/boards/{board}", true, &S::Top},
     {"GET", "/v1/boards/{board}/me", true, &S::OwnPlace},
     {"GET", "/health", true, &S::Health},
@@ -254,6 +278,8 @@ void BoardsService::Impl::Dispatch(HttpRequest& req, HttpResponse& res) {
     const bool head = req.method == "HEAD";
     for (const Route& r : kRoutes) {
         if ((head ? std::string_view("GET") : std::string_view(req.method)) != r.method || !MatchPath(r.path, req.path, &req.params)) continue;
+        if (req.body.size() > r.maxBody)
+            return res.Error(413, r.maxBody == kMaxBody ? "the body is larger than 1 KiB" : "the body is larger than 4 MiB");
         Guarded(*this, r, req, res);
         return;
     }
@@ -365,6 +391,7 @@ void BoardsService::Impl::ListBoards(const HttpRequest&, HttpResponse& res) {
 }
 
 // POST /v1/boards/{board}/scores {score}: keeps the score when it beats the player's own
+// POST /v1/boards/{board}/scores {score}: keeps the score when it beats the player's own
 // (a total must not go down).
 void BoardsService::Impl::SubmitScore(const HttpRequest& req, HttpResponse& res) {
     const std::string& boardName = req.params[0];
@@ -393,6 +420,60 @@ void BoardsService::Impl::SubmitScore(const HttpRequest& req, HttpResponse& res)
     }
     const long long kept = written ? *written : std::max(score, before.value_or(score));
     res.Json(200, json{{"board", boardName}, {"score", kept}, {"updated", written.has_value()}});
+}
+
+// POST /v1/games (replay bytes, gzip allowed): 202 {game, state: pending}, or the state the
+// checks before playback settled at once (rejected, unverified); 400 for what is no replay.
+void BoardsService::Impl::PostGame(const HttpRequest& req, HttpResponse& res) {
+    auto hash = Authorise(req, res);
+    if (!hash) return;
+    std::string encoding = req.Header("Content-Encoding");
+    for (char& ch : encoding) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::string_view replay = req.body;
+    std::string inflated;
+    if (encoding == "gzip" || encoding == "x-gzip") {
+        std::string why;
+        auto out = Gunzip(req.body, kMaxReplayBytes, &why);
+        if (!out) return res.Error(why.find("more than") != std::string::npos ? 413 : 400, why);
+        inflated = std::move(*out);
+        replay = inflated;
+    } else if (!encoding.empty() && encoding != "identity") {
+        return res.Error(415, "Content-Encoding must be gzip or none");
+    }
+    auto c = db.Acquire();
+    const GameAnswer a = boards::SubmitGame(*c, *hash, replay, verifiers);
+    if (a.status == 401) return UnknownToken(res);
+    res.Json(a.status, a.body);
+}
+
+// GET /v1/games/{game}: the game's state for the player who sent it (404 for anyone else).
+void BoardsService::Impl::GetGame(const HttpRequest& req, HttpResponse& res) {
+    auto hash = Authorise(req, res);
+    if (!hash) return;
+    long long id = 0;
+    const std::string& text = req.params[0];
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (ec != std::errc() || p != text.data() + text.size() || id <= 0) return res.Error(404, "no such game");
+    auto c = db.Acquire();
+    const GameAnswer a = GameOf(*c, *hash, id);
+    if (a.status == 401) return UnknownToken(res);
+    res.Json(a.status, a.body);
+}
+
+// GET /v1/admin/queue (the operators' token): pending, verified, rejected and unverified
+// counts and the age of the oldest pending game.
+void BoardsService::Impl::AdminQueue(const HttpRequest& req, HttpResponse& res) {
+    if (operatorHash.empty()) return res.Error(403, "no operator token is configured");
+    const std::string token = BearerToken(req.Header("Authorization"));
+    unsigned char given[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), given);
+    if (token.empty() || CRYPTO_memcmp(given, operatorHash.data(), sizeof given) != 0) {
+        res.SetHeader("WWW-Authenticate", "Bearer");
+        return res.Error(401, "an operator token is needed");
+    }
+    auto c = db.Acquire();
+    const GameAnswer a = QueueReport(*c);
+    res.Json(a.status, a.body);
 }
 
 // GET /v1/boards/{board}?limit=N: the best N (1..100, default 10).
@@ -479,7 +560,7 @@ BoardsService::BoardsService(Config config)
     Impl& I = *impl_;
     const int threads = config_.threads;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    http.set_payload_max_length(kMaxBody);
+    http.set_payload_max_length(kMaxGameBody);
     http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(100000);
     http.set_keep_alive_timeout(5);
@@ -490,7 +571,16 @@ BoardsService::BoardsService(Config config)
 
     http.set_pre_routing_handler([&I](const httplib::Request& req, httplib::Response& res) {
         HttpResponse out;
-        const bool handled = I.Front(req.method, req.path, req.remote_addr, out);
+        bool handled = I.Front(req.method, req.path, req.remote_addr, out);
+        // cpp-httplib inflates compressed bodies and reads chunked ones with no bound on the
+        // result: such bodies are refused before it reads them.
+        if (!handled && req.has_header("Transfer-Encoding")) {
+            out.Error(411, "a body needs a Content-Length");
+            handled = true;
+        } else if (!handled && req.has_header("Content-Encoding")) {
+            out.Error(415, "send the body uncompressed");
+            handled = true;
+        }
         Copy(out, res);
         return handled ? httplib::Server::HandlerResponse::Handled : httplib::Server::HandlerResponse::Unhandled;
     });
@@ -499,7 +589,7 @@ BoardsService::BoardsService(Config config)
         HttpResponse out;
         switch (res.status) {
             case 404: out.Error(404, "no such resource"); break;
-            case 413: out.Error(413, "the body is larger than 1 KiB"); break;
+            case 413: out.Error(413, "the body is larger than 4 MiB"); break;
             case 400: out.Error(400, "malformed request"); break;
             default: return;
         }
@@ -546,6 +636,9 @@ int BoardsService::Bind() {
                     c->Query("INSERT INTO boards (name) VALUES ($1) ON CONFLICT (name) DO NOTHING", {{name}});
                     b.id = static_cast<int>(c->Query("SELECT id FROM boards WHERE name = $1", {{name}}).Int(0, 0));
                 }
+                // Games kept unverified for want of a verifier of their build have one now.
+                if (const long long n = RequeueKnownBuilds(*c, impl_->verifiers.Builds()))
+                    LogLine(std::to_string(n) + " unverified games of builds now registered go back to the queue");
                 ready_ = true;
                 LogLine("ready: " + std::to_string(impl_->boards.size()) + " boards");
                 break;

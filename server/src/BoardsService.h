@@ -10,6 +10,10 @@
 //   POST /v1/boards/{board}/scores {score}   submits a score (Bearer token)
 //   GET  /v1/boards/{board}?limit=N       the best N (1..100, default 10)
 //   GET  /v1/boards/{board}/me?around=K   the player's rank and K neighbours each side (0..25)
+//   POST /v1/games        (replay bytes)    submits a game (Bearer token): 202 {game, state}
+//   GET  /v1/games/{game}                 the game's state for its player: pending, verified
+//                                         (with the computed score), rejected or unverified (with why)
+//   GET  /v1/admin/queue                  the queue's counts (the operators' token)
 //   GET  /health                          200 when the database answers, else 503
 //
 // Each route is a function of BoardsService::Impl, listed in the route table at the top of

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "BoardsFixture.h"
+#include "BoardsProcess.h"
 #include "Games.h"
 #include "ReplayFiles.h"
+#include "Tokens.h"
 #include "Worker.h"
 
 namespace boards_test {
@@ -48,15 +51,29 @@ struct Submitted {
     json body;
 };
 
-Submitted Submit(const std::string& token, const std::string& replay) {
-    boards::Connection c(Cluster().conninfo(), {});
-    const boards::GameAnswer a = boards::SubmitGame(c, boards::HashToken(token), replay, FakeWorkers().verifiers);
-    return {a.status, a.body};
+// The service with the stand-in verifier registered (its workers are the test's to start).
+boards::Config GamesConfig() {
+    boards::Config c = TestConfig();
+    c.verifiers = FakeWorkers().verifiers;
+    c.operatorToken = "operator-token-for-the-tests";
+    return c;
+}
+
+int gPort = 0;  // the service the helpers below talk to
+
+Submitted Submit(const std::string& token, const std::string& replay, const httplib::Headers& extra = {},
+                 int port = 0) {
+    httplib::Client cli("127.0.0.1", port ? port : gPort);
+    cli.set_read_timeout(20);
+    httplib::Headers h{{"Authorization", "Bearer " + token}};
+    h.insert(extra.begin(), extra.end());
+    auto r = cli.Post("/v1/games", h, replay, "application/octet-stream");
+    if (!r) return {-1, json()};
+    return {r->status, json::parse(r->body, nullptr, false)};
 }
 
 json State(const std::string& token, long long id) {
-    boards::Connection c(Cluster().conninfo(), {});
-    return boards::GameOf(c, boards::HashToken(token), id).body;
+    return Call(gPort, "GET", "/v1/games/" + std::to_string(id), token).body;
 }
 
 std::string Settled(const std::string& token, long long id) {
@@ -75,7 +92,8 @@ std::string BoardScore(int port, const std::string& board, const std::string& to
 }
 
 TEST(VerifyQueue, OnlyPlayedBackScoresReachTheBoardsEachWithItsReason) {
-    Running s(TestConfig());
+    Running s(GamesConfig());
+    gPort = s.port;
     boards::Workers workers(FakeWorkers());
     workers.Start(2);
     const std::string ann = SignUp(s.port, "Ann"), bea = SignUp(s.port, "Bea");
@@ -113,6 +131,43 @@ TEST(VerifyQueue, OnlyPlayedBackScoresReachTheBoardsEachWithItsReason) {
     const Submitted junk = Submit(ann, "GIF89a....");
     EXPECT_EQ(junk.status, 400);
     EXPECT_EQ(junk.body.value("error", ""), "not a replay: not a replay (no TBRP mark)");
+    // The route's own refusals.
+    const std::string honestBytes = MakeReplay(honest);
+    const struct {
+        const char* what;
+        int status;
+        const char* error;
+        std::function<Answer()> ask;
+    } refusals[] = {
+        {"a game without a token", 401, "no token", [&] { return Call(s.port, "POST", "/v1/games", "", honestBytes); }},
+        {"a game with an unknown token", 401, "unknown token",
+         [&] { return Call(s.port, "POST", "/v1/games", boards::NewToken(), honestBytes); }},
+        {"a game over 4 MiB", 413, "larger than 4 MiB",
+         [&] { return Call(s.port, "POST", "/v1/games", ann, honestBytes + std::string(4u << 20, 'x')); }},
+        {"another player's game", 404, "no such game", [&] { return Call(s.port, "GET", "/v1/games/1", bea); }},
+        {"a game id that is no number", 404, "no such game", [&] { return Call(s.port, "GET", "/v1/games/1x", ann); }},
+        {"a game that does not exist", 404, "no such game",
+         [&] { return Call(s.port, "GET", "/v1/games/999999999999", ann); }},
+        {"a game's state without a token", 401, "no token", [&] { return Call(s.port, "GET", "/v1/games/1"); }},
+        {"the queue without the operator token", 401, "operator token",
+         [&] { return Call(s.port, "GET", "/v1/admin/queue", ann); }},
+        {"the queue with a wrong operator token", 401, "operator token",
+         [&] { return Call(s.port, "GET", "/v1/admin/queue", "", "", "Bearer operator-token-for-the-tests!"); }},
+    };
+    for (const auto& r : refusals) {
+        const Answer a = r.ask();
+        EXPECT_EQ(a.status, r.status) << r.what << ": " << a.raw;
+        EXPECT_NE(a.body.value("error", "").find(r.error), std::string::npos) << r.what << ": " << a.raw;
+    }
+    // A compressed body: this HTTP layer inflates without a bound, so it is refused before
+    // it is read.
+    EXPECT_EQ(Submit(ann, honestBytes, {{"Content-Encoding", "gzip"}}).status, 415);
+    const Answer queue = Call(s.port, "GET", "/v1/admin/queue", "", "", "Bearer operator-token-for-the-tests");
+    EXPECT_EQ(queue.status, 200) << queue.raw;
+    EXPECT_EQ(queue.body.value("pending", -1), 0) << queue.raw;
+    EXPECT_EQ(queue.body.value("verified", -1), 1) << queue.raw;
+    EXPECT_EQ(queue.body.value("rejected", -1), 7) << queue.raw;
+    EXPECT_EQ(queue.body.value("unverified", -1), 1) << queue.raw;
     // Only the honest game is on the boards, with what the playback computed.
     EXPECT_EQ(BoardScore(s.port, kBest, ann), "3000");
     EXPECT_EQ(BoardScore(s.port, kTotal, ann), "3000");
@@ -165,7 +220,8 @@ private:
 };
 
 TEST(VerifyQueue, AGameOfAWorkerKilledMidPlaybackIsFinishedOnceByAnother) {
-    Running s(TestConfig());
+    Running s(GamesConfig());
+    gPort = s.port;
     const std::string token = SignUp(s.port, "Cat");
     auto first = std::make_unique<WorkerProcess>();
     // A playback of 3 s: long enough to kill its worker in the middle.
@@ -181,6 +237,52 @@ TEST(VerifyQueue, AGameOfAWorkerKilledMidPlaybackIsFinishedOnceByAnother) {
     EXPECT_EQ(Cluster().Psql("SELECT attempts FROM games WHERE id = " + id), "2");
     EXPECT_EQ(BoardScore(s.port, kTotal, token), "1234");
     EXPECT_EQ(BoardScore(s.port, kBest, token), "1234");
+}
+
+TEST(VerifyQueue, TwoServiceCopiesAndThreeWorkersVerifyEveryGameOnce) {
+    const std::string verifier = std::string("test-build=") + TILT_FAKE_VERIFY_PATH;
+    std::vector<std::unique_ptr<BoardsProcess>> copies;
+    for (int i = 0; i < 2; ++i)
+        copies.push_back(std::make_unique<BoardsProcess>(
+            Cluster().conninfo(), 0,
+            std::vector<std::string>{"--address-limit", "0", "--token-limit", "0", "--verifier", verifier}));
+    std::vector<std::unique_ptr<WorkerProcess>> workers;
+    for (int i = 0; i < 3; ++i) workers.push_back(std::make_unique<WorkerProcess>());
+    constexpr int kPlayers = 6, kGames = 12;
+    std::vector<std::string> tokens;
+    for (int p = 0; p < kPlayers; ++p) tokens.push_back(SignUp(copies[p % 2]->port(), "load" + std::to_string(p)));
+    // Every player sends its games to both copies in turn, some of them twice.
+    std::vector<std::thread> players;
+    std::atomic<int> taken{0};
+    for (int p = 0; p < kPlayers; ++p) {
+        players.emplace_back([&, p] {
+            for (int g = 0; g < kGames; ++g) {
+                const long long score = 100 * (p + 1) + g;
+                const std::string replay = MakeReplay({.score = score, .best = score, .total = score},
+                                                      "sleep=" + std::to_string(g % 3 * 20) + " p" + std::to_string(p));
+                for (int send = 0; send < (g % 4 == 0 ? 2 : 1); ++send) {
+                    const Submitted s = Submit(tokens[p], replay, {}, copies[(p + g + send) % 2]->port());
+                    if (s.status == 202) ++taken;
+                }
+            }
+        });
+    }
+    for (auto& t : players) t.join();
+    EXPECT_EQ(taken.load(), kPlayers * (kGames + 3));
+    ASSERT_TRUE(Eventually([&] {
+        return Cluster().Psql("SELECT count(*) FROM games g JOIN players p ON p.id = g.player_id "
+                              "WHERE p.name LIKE 'load%' AND g.state = 'pending'") == "0";
+    }));
+    EXPECT_EQ(Cluster().Psql("SELECT count(*), count(DISTINCT g.id) FROM games g JOIN players p ON p.id = g.player_id "
+                             "WHERE p.name LIKE 'load%' AND g.state = 'verified' AND g.attempts = 1"),
+              std::to_string(kPlayers * kGames) + "|" + std::to_string(kPlayers * kGames));
+    for (int p = 0; p < kPlayers; ++p) {
+        SCOPED_TRACE("player " + std::to_string(p));
+        long long sum = 0;
+        for (int g = 0; g < kGames; ++g) sum += 100 * (p + 1) + g;
+        EXPECT_EQ(BoardScore(copies[0]->port(), kTotal, tokens[p]), std::to_string(sum));
+        EXPECT_EQ(BoardScore(copies[1]->port(), kBest, tokens[p]), std::to_string(100 * (p + 1) + kGames - 1));
+    }
 }
 
 }  // namespace
