@@ -27,7 +27,7 @@ public:
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;  // scaled by the largest axis of the world scale
+    float radius = 0.5f;  // times the world scale: a sphere, or an ellipsoid when scaled unevenly
 };
 
 class BoxCollider : public Collider {

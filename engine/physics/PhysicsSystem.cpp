@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/CollisionShapes/btMultiSphereShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
 #include "engine/core/GameObject.h"
@@ -31,6 +32,7 @@ glm::quat Glm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const glm::quat& q) { return Finite(glm::vec3(q.x, q.y, q.z)) && std::isfinite(q.w); }
 float MaxOf(const glm::vec3& v) { return std::max(v.x, std::max(v.y, v.z)); }
+float MinOf(const glm::vec3& v) { return std::min(v.x, std::min(v.y, v.z)); }
 
 // The transform's world pose as Bullet wants it; false when game code left it non-finite.
 bool PoseOf(const Transform& t, btTransform& out) {
@@ -102,16 +104,20 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
     const btVector3 normalBefore = cp.m_normalWorldOnB;
     const btVector3 onMesh = cp.m_positionWorldOnB;
     btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
-    if (cp.m_normalWorldOnB != normalBefore && w0->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+    const int type = w0->getCollisionShape()->getShapeType();
+    if (cp.m_normalWorldOnB != normalBefore && (type == SPHERE_SHAPE_PROXYTYPE || type == MULTI_SPHERE_SHAPE_PROXYTYPE)) {
         // The normal of an internal edge was turned to the face's. For a ball the touching point
-        // must then lie straight below its centre along that normal; left where the edge was, a
-        // spinning ball's point seems to dive into the board and the solver kicks it up (a hop
-        // at every edge).
-        const btScalar r = static_cast<const btSphereShape*>(w0->getCollisionShape())->getRadius();
-        const btVector3 c = w0->getWorldTransform().getOrigin();
+        // must then be its point furthest along minus that normal (straight below its centre for
+        // a round one); left where the edge was, a spinning ball's point seems to dive into the
+        // board and the solver kicks it up (a hop at every edge).
+        const auto* ball = static_cast<const btConvexShape*>(w0->getCollisionShape());
+        const btTransform& t = w0->getWorldTransform();
+        const btVector3 c = t.getOrigin();
         const btVector3& n = cp.m_normalWorldOnB;
+        const btVector3 lowest = t(ball->localGetSupportingVertex(t.getBasis().transpose() * -n));
+        const btScalar r = (c - lowest).dot(n);
         cp.m_distance1 = (c - onMesh).dot(n) - r;
-        cp.m_positionWorldOnA = c - n * r;
+        cp.m_positionWorldOnA = lowest;
         cp.m_positionWorldOnB = cp.m_positionWorldOnA - n * cp.m_distance1;
         cp.m_localPointA = w0->getWorldTransform().invXform(cp.m_positionWorldOnA);
         cp.m_localPointB = w1->getWorldTransform().invXform(cp.m_positionWorldOnB);
@@ -205,7 +211,17 @@ struct PhysicsSystem::Impl {
         const glm::vec3 s = glm::abs(signedScale);
         std::unique_ptr<btCollisionShape> shape;
         if (auto* sp = dynamic_cast<const SphereCollider*>(&c)) {
-            shape = std::make_unique<btSphereShape>(std::max(std::abs(sp->radius) * MaxOf(s), kMinExtent));
+            const float r = std::max(std::abs(sp->radius), kMinExtent);
+            if (MaxOf(s) - MinOf(s) <= 1e-4f * MaxOf(s)) {
+                shape = std::make_unique<btSphereShape>(std::max(r * MaxOf(s), kMinExtent));
+            } else {
+                // Scaled unevenly the ball is drawn as an ellipsoid, and it collides as one.
+                const btVector3 at(0, 0, 0);
+                const btScalar radius = r;
+                auto ellipsoid = std::make_unique<btMultiSphereShape>(&at, &radius, 1);
+                ellipsoid->setLocalScaling(Bt(glm::max(s, glm::vec3(kMinExtent / r))));
+                shape = std::move(ellipsoid);
+            }
         } else if (auto* bx = dynamic_cast<const BoxCollider*>(&c)) {
             shape = std::make_unique<btBoxShape>(Bt(glm::max(glm::abs(bx->size) * 0.5f * s, glm::vec3(kMinExtent))));
         } else if (auto* cy = dynamic_cast<const CylinderCollider*>(&c)) {

@@ -30,7 +30,7 @@ void main() {
 // Ambient + diffuse + Blinn-Phong. A bevelled object (uBevel > 0, in world units) bends its
 // normal round near the edges of its unit box (uBevelShape 1) or of its round rim and top
 // (uBevelShape 2), so the edges catch the light; its sides darken a little towards the bottom.
-// With uKeepLook the colour tints the texture by its brightness instead of multiplying it.
+// With uKeepLook the colour washes over the texture instead of multiplying it.
 const char* const kLitFs = R"(#version 300 es
 precision highp float;
 in vec3 vWorld;
@@ -65,14 +65,24 @@ void main() {
         fragColor = vec4(1.0 / 255.0);
         return;
     }
-    vec4 tex = texture(uTex, vUv);
+    vec2 uv = vUv;
+    if (uKeepLook > 0.5 && uBevel > 0.0 && uBevelShape < 1.5) {
+        // A box-like board wears its look at one size on every face (a 4-unit square per
+        // picture), so a long, thin board shows the same dots or stripes as a square one.
+        vec3 an = abs(vObjNormal);
+        vec3 p = vObj * uObjScale / 4.0;
+        uv = (an.y >= max(an.x, an.z) ? p.xz : (an.x > an.z ? p.zy : p.xy)) + 0.5;
+    }
+    vec4 tex = texture(uTex, uv);
     vec4 base = uColor * tex;
     if (uKeepLook > 0.5) {
-        // The look's own light and dark, coloured by the tint, with a little of its own colour.
+        // The look stays itself (its own colours, pattern and light and dark); the colour lays a
+        // wash over it, strong enough to tell one level's board from the next.
         float luma = dot(tex.rgb, vec3(0.2126, 0.7152, 0.0722));
-        vec3 tint = mix(uColor.rgb, vec3(1.0), 0.1);
-        vec3 colourised = tint * (0.2 + 0.75 * luma);
-        base = vec4(mix(colourised, tex.rgb * tint, 0.25), uColor.a * tex.a);
+        // It is kept a little dark, so the board stands out from the pale skies it is seen on.
+        vec3 washed = tex.rgb * mix(vec3(1.0), uColor.rgb, 0.35);
+        vec3 colourised = uColor.rgb * (0.15 + 0.7 * luma);
+        base = vec4(mix(washed, colourised, 0.3) * 0.68, uColor.a * tex.a);
     }
     if (uUnlit > 0.5) {
         fragColor = base;

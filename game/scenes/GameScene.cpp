@@ -56,7 +56,7 @@ constexpr float kBoardBounciness = 0.4f;
 
 // In level order: three 2D boards that tilt left and right, then three 3D ones that tilt both ways.
 constexpr BoardKind kPlatforms[] = {
-    {"2d_1", BoardKind::Flat, {4.0f, 1.0f, 0.2f}, false, false, true},
+    {"2d_1", BoardKind::Flat, {4.0f, 0.35f, 1.0f}, false, false, true},
     {"2d_2", BoardKind::Hill, {4.0f, 2.0f, 1.0f}, false, false, true},
     {"2d_3", BoardKind::Valley, {4.0f, 2.0f, 1.0f}, false, false, true},
     {"Cube", BoardKind::Cube, {4.0f, 0.2f, 4.0f}, true, true, true},
@@ -155,6 +155,9 @@ GameObject* MakePlatform(Scene& s, const BoardKind& kind, const std::shared_ptr<
     GameObject* p = s.CreateGameObject(kind.name);
     p->tag = "Platform";
     p->transform().SetLocalScale(kind.scale);
+    // The flat plank is thinner than it is deep, so the camera sees the top the ball rolls on; it
+    // sits lower by the difference, keeping its top where a unit-thick board's would be.
+    if (kind.shape == BoardKind::Flat) p->transform().SetPosition({0.0f, 0.5f * (1.0f - kind.scale.y), 0.0f});
     auto* r = p->AddComponent<MeshRenderer>();
     r->SetSharedMaterial(FinishedLook(kind, look));
     AddShape(p, kind, r)->SetMaterial(surface);
@@ -188,9 +191,9 @@ void AddCameraAndLight(GameSceneContext& ctx) {
     Scene& s = *ctx.scene;
     ctx.camera = s.CreateGameObject("Main Camera");
     ctx.camera->tag = "MainCamera";
-    glm::vec3 eye{0.0f, 4.0f, -12.5f};
+    glm::vec3 eye{0.0f, 7.5f, -11.5f};
     ctx.camera->transform().SetPosition(eye);
-    ctx.camera->transform().SetRotation(LookRotation(eye, {0.0f, 0.3f, 0.0f}));
+    ctx.camera->transform().SetRotation(LookRotation(eye, {0.0f, 0.6f, 0.0f}));
     ctx.camera->AddComponent<Camera>()->fieldOfView = 52.0f;
 
     ctx.light = s.CreateGameObject("Directional Light");

@@ -70,6 +70,43 @@ protected:
     }
 };
 
+// The smaller ball collides with the size it is drawn at: it rests on the board, no gap under it.
+TEST_F(PowerupEffectsTest, TheSmallerBallRestsOnTheBoardAtItsDrawnSize) {
+    struct Case {
+        int level;
+        float top;  // world height of the board's top
+    } cases[] = {{0, 0.5f}, {6, 0.297f}, {12, -0.057f}, {18, 0.1f}, {24, 0.1f}};
+    keepBallUp = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        PlayerPrefs::SetInt(GameConstants::TOTAL_SCORE, c.level * 1000);
+        Play();
+        ball->GetComponent<WindController>()->isWindDisabled = true;
+        auto settle = [&](bool pointerDown, int frames) {
+            for (int i = 0; i < frames; ++i) {  // held over the middle, free to fall onto the board
+                glm::vec3 p = ball->transform().position();
+                ball->transform().SetPosition({0.0f, p.y, 0.0f});
+                auto* body = ball->GetComponent<Rigidbody>();
+                body->SetVelocity({0.0f, std::min(body->velocity().y, 0.0f), 0.0f});
+                Step(pointerDown);
+            }
+        };
+        settle(false, 120);
+        const float normal = ball->transform().position().y;
+        EXPECT_NEAR(normal, c.top + 0.5f, 0.02f);
+        GameObjectRef h = Spawn("SmallerBallMaker");
+        settle(true, 2);
+        settle(false, 90);
+        ASSERT_TRUE(Acting(h));
+        EXPECT_NEAR(ball->transform().localScale().y, 0.75f, 1e-5f);
+        EXPECT_NEAR(ball->transform().position().y, c.top + 0.375f, 0.02f) << "a gap under the drawn ball";
+        settle(false, 5 * 60);
+        EXPECT_FALSE(h);
+        EXPECT_NEAR(ball->transform().position().y, normal, 0.02f);
+        SceneManager::Unload();
+    }
+}
+
 TEST_F(PowerupEffectsTest, OnePressCollectsEveryPowerupThereAndThePlus500PaysOnce) {
     Play();
     GameObjectRef plus = Spawn("Plus500Helper");
@@ -182,11 +219,11 @@ TEST_F(PowerupEffectsTest, BallAndPlatformPowerupsChangeAndPutBackTheirSizesAndM
         bool counted;  // adds one to the collected power-ups
     } cases[] = {
         {"SmallerBallMaker", "Ball", {1, 1, 1}, {0.75f, 0.75f, 1}, true, true, false},
-        {"PlatformWidener", "2d_1", {4, 1, 0.2f}, {4, 1.1f, 0.2f}, false, true, true},
+        {"PlatformWidener", "2d_1", {4, 0.35f, 1}, {4, 0.385f, 1}, false, true, true},
         {"PlatformWidener", "2d_2", {4, 2, 1}, {4.4f, 2, 1}, false, true, true},
         {"PlatformWidener", "2d_3", {4, 2, 1}, {4, 2, 1.1f}, false, true, true},
         {"PlatformWidener", "Cube", {4, 0.2f, 4}, {4.4f, 0.2f, 4.4f}, false, true, true},
-        {"PlatformNarrower", "2d_1", {4, 1, 0.2f}, {3.6f, 1, 0.2f}, true, false, false},
+        {"PlatformNarrower", "2d_1", {4, 0.35f, 1}, {3.6f, 0.35f, 1}, true, false, false},
         {"PlatformNarrower", "Cube", {4, 0.2f, 4}, {3.6f, 0.2f, 4}, true, false, false},
     };
     for (const Case& c : cases) {
