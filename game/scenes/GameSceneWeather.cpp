@@ -12,7 +12,10 @@
 #include "game/scenes/GameSceneContext.h"
 #include "game/scenes/UiKit.h"
 #include "game/weather/EarthQuake.h"
+#include "engine/ui/RectTransform.h"
+#include "game/screens/SoundMix.h"
 #include "game/weather/Fog.h"
+#include "game/weather/WeatherLook.h"
 #include "game/weather/Hurricane.h"
 #include "game/weather/Lightning.h"
 #include "game/weather/PhenomenonCreator.h"
@@ -113,7 +116,7 @@ void MakeLightningEmitters(Scene& s, const std::shared_ptr<Texture>& bolt) {
 
 // The fog bank: translucent mist in front of the board, on the "Fog" layer that the camera
 // leaves out until a fog comes.
-void MakeFogBank(Scene& s, const std::shared_ptr<Texture>& mist, int fogLayer) {
+GameObject* MakeFogBank(Scene& s, const std::shared_ptr<Texture>& mist, int fogLayer) {
     struct Sheet {
         const char* name;
         glm::vec3 at, scale;
@@ -123,6 +126,7 @@ void MakeFogBank(Scene& s, const std::shared_ptr<Texture>& mist, int fogLayer) {
                             {"FogMiddle", {-0.6f, 2.0f, -3.0f}, {11.0f, 8.0f, 1.0f}, 0.55f},
                             {"FogFront", {0.8f, 3.2f, -6.5f}, {8.0f, 6.5f, 1.0f}, 0.45f}};
     GameObject* root = nullptr;
+    FogBankController* bank = nullptr;
     for (const Sheet& sh : sheets) {
         GameObject* o = s.CreateGameObject(sh.name, root);
         o->layer = fogLayer;
@@ -130,17 +134,43 @@ void MakeFogBank(Scene& s, const std::shared_ptr<Texture>& mist, int fogLayer) {
         o->transform().SetLocalScale(sh.scale);
         auto* sprite = o->AddComponent<SpriteRenderer>();
         sprite->sprite = mist;
-        sprite->color = {0.93f, 0.95f, 0.98f, sh.alpha};
-        if (!root) root = o;
+        sprite->color = {0.93f, 0.95f, 0.98f, 0.0f};  // the bank fades it in when a fog comes
+        if (!root) {
+            root = o;
+            bank = o->AddComponent<FogBankController>();
+        }
+        bank->sheets.push_back(sprite->ref<SpriteRenderer>());
+        bank->sheetAlpha.push_back(sh.alpha);
     }
+    return root;
+}
+
+// Streaks that blow across the scene while a hurricane blows; hidden until then.
+HurricaneStreaksController* MakeHurricaneStreaks(Scene& s) {
+    GameObject* root = s.CreateGameObject("HurricaneStreaks");
+    auto* streaks = root->AddComponent<HurricaneStreaksController>();
+    const std::shared_ptr<Texture> picture = HurricaneStreaksController::StreakTexture();
+    for (int i = 0; i < HurricaneStreaksController::COUNT; ++i) {
+        GameObject* o = s.CreateGameObject("HurricaneStreak" + std::to_string(i), root);
+        auto* sprite = o->AddComponent<SpriteRenderer>();
+        sprite->sprite = picture;
+        sprite->color = {0.92f, 0.95f, 1.0f, 0.0f};
+        sprite->enabled = false;
+        streaks->streaks.push_back(sprite->ref<SpriteRenderer>());
+    }
+    return streaks;
 }
 
 template <typename Kind>
-Template PhenomenonTemplate(const std::string& name, std::shared_ptr<AudioClip> clip = {},
+Template PhenomenonTemplate(const std::string& name, std::shared_ptr<AudioClip> clip = {}, float volume = 1.0f,
                             std::function<void(Kind&)> configure = {}) {
-    return [name, clip, configure](Scene& s) {
+    return [name, clip, volume, configure](Scene& s) {
         GameObject* o = s.CreateGameObject(name);
-        if (clip) o->AddComponent<AudioSource>()->clip = clip;
+        if (clip) {
+            auto* audio = o->AddComponent<AudioSource>();
+            audio->clip = clip;
+            audio->SetVolume(volume);
+        }
         auto* kind = o->AddComponent<Kind>();
         if (configure) configure(*kind);
         return o;
@@ -163,8 +193,9 @@ void BuildWeatherContent(GameSceneContext& ctx) {
     MakeLightningEmitters(s, Resources::LoadSprite("weather/bolt"));
 
     const int fogLayer = LayerMask::NameToLayer("Fog");
+    GameObject* fogBank = nullptr;
     if (fogLayer >= 0) {
-        MakeFogBank(s, Resources::LoadSprite("weather/fog"), fogLayer);
+        fogBank = MakeFogBank(s, Resources::LoadSprite("weather/fog"), fogLayer);
         // The camera keeps the fog out of sight until a fog phenomenon lets it in.
         if (auto* cam = ctx.camera ? ctx.camera->GetComponent<Camera>() : nullptr) cam->cullingMask &= ~(1u << fogLayer);
     }
@@ -186,9 +217,9 @@ void BuildWeatherContent(GameSceneContext& ctx) {
         PhenomenonTemplate<Rain>("RainPhenomenon"),
         PhenomenonTemplate<Snow>("SnowPhenomenon"),
         PhenomenonTemplate<Fog>("FogPhenomenon"),
-        PhenomenonTemplate<EarthQuake>("EarthQuakePhenomenon", Resources::LoadClip("earthquake")),
-        PhenomenonTemplate<Lightning>("LightningPhenomenon", Resources::LoadClip("thunder")),
-        PhenomenonTemplate<Hurricane>("HurricanePhenomenon", Resources::LoadClip("hurricane"),
+        PhenomenonTemplate<EarthQuake>("EarthQuakePhenomenon", Resources::LoadClip("earthquake"), mix::EARTHQUAKE),
+        PhenomenonTemplate<Lightning>("LightningPhenomenon", Resources::LoadClip("thunder"), mix::THUNDER),
+        PhenomenonTemplate<Hurricane>("HurricanePhenomenon", Resources::LoadClip("hurricane"), mix::HURRICANE,
                                       std::function<void(Hurricane&)>([stormRain, stormSnow](Hurricane& h) {
                                           h.rain = stormRain;
                                           h.snow = stormSnow;
@@ -199,6 +230,20 @@ void BuildWeatherContent(GameSceneContext& ctx) {
     if (ctx.gamePanel) creator->gamePanel = ctx.gamePanel->ref();
     if (label) creator->phenomenonText = label->ref<Text>();
     if (ctx.levelDeterminer) creator->levelDeterminer = ctx.levelDeterminer->ref();
+
+    // The weather's look beyond play: the fog's fades, the trembling view, the hurricane's streaks.
+    const GameObjectRef creatorRef = ctx.phenomenonCreator->ref();
+    if (auto* bank = fogBank ? fogBank->GetComponent<FogBankController>() : nullptr) bank->creator = creatorRef;
+    if (ctx.camera) {
+        auto* shake = ctx.camera->AddComponent<ViewShakeController>();
+        shake->creator = creatorRef;
+        for (const char* name : {"Background", "BackgroundFade", "LevelGradient"})
+            if (GameObject* o = s.Find(name))
+                if (auto* rt = o->GetComponent<RectTransform>()) shake->backgrounds.push_back(rt->ref<RectTransform>());
+    }
+    HurricaneStreaksController* streaks = MakeHurricaneStreaks(s);
+    streaks->creator = creatorRef;
+    if (ctx.ball) streaks->ball = ctx.ball->ref();
 }
 
 }  // namespace game

@@ -18,6 +18,7 @@
 #include "game/core/BallController.h"
 #include "game/core/GameConstants.h"
 #include "game/environment/WindController.h"
+#include "game/screens/SoundMix.h"
 #include "game/weather/EarthQuake.h"
 #include "game/weather/Fog.h"
 #include "game/weather/Hurricane.h"
@@ -276,9 +277,9 @@ TEST_F(PhenomenaTest, EarthquakeShakesTheBoardWithItsSoundFromThirteenSecondsAnd
     EXPECT_LE(furthest.x, 0.4f + 1e-4f);
     EXPECT_LE(furthest.y, 0.2f + 1e-4f);
     EXPECT_EQ(furthest.z, 0.0f);
-    EXPECT_FLOAT_EQ(quake->audio->volume(), 1.0f);
+    EXPECT_FLOAT_EQ(quake->audio->volume(), mix::EARTHQUAKE);
     Held(15);  // past 6.0 s: the fade-out runs
-    EXPECT_LT(quake->audio->volume(), 1.0f);
+    EXPECT_LT(quake->audio->volume(), mix::EARTHQUAKE);
     EXPECT_FALSE(log.Contains("Disabling phenomenon"));
 
     UntilGone(1.0f / 60);
@@ -303,7 +304,7 @@ TEST_F(PhenomenaTest, EarthquakeWaitsForTheInGamePanelAndIsSilentWithSoundOff) {
     EXPECT_TRUE(quake->isShaking);
     EXPECT_FALSE(quake->audio->isPlaying());
     Held(362);  // the fade still starts at 6 s, on the silent source
-    EXPECT_LT(quake->audio->volume(), 1.0f);
+    EXPECT_LT(quake->audio->volume(), mix::EARTHQUAKE);
 }
 
 TEST_F(PhenomenaTest, LightningFlashesEveryEmitterWithThunderFromTheStartForFiveSeconds) {
@@ -401,9 +402,9 @@ TEST_F(PhenomenaTest, HurricaneTurnsTheWindToAStormWithARedLabelForFiveSeconds) 
     EXPECT_EQ(storm->snow->velocityOverLifetimeMax, glm::vec3(20, -20, 0));
 
     Held(230);  // 3.85 s: full volume
-    EXPECT_FLOAT_EQ(storm->audio->volume(), 1.0f);
+    EXPECT_FLOAT_EQ(storm->audio->volume(), mix::HURRICANE);
     Held(15);  // past 4 s: fading
-    EXPECT_LT(storm->audio->volume(), 1.0f);
+    EXPECT_LT(storm->audio->volume(), mix::HURRICANE);
     EXPECT_TRUE(wind->isHurricaneActive);
     const Ref<ParticleSystem> rain = storm->rain, snow = storm->snow;
     UntilGone(1.0f / 60);
