@@ -32,9 +32,21 @@ constexpr float kGameOverPictureAfter = 1.0f;  // the curtain has gone
 // "RainPhenomenon" -> "Rain".
 std::string KindOf(const std::string& name) { return FallWitness::KindOf(name); }
 
-bool Counted(const std::vector<GameObjectRef>& list, const GameObject* o) {
-    return std::any_of(list.begin(), list.end(), [o](const GameObjectRef& r) { return r.get() == o; });
+template <typename List>
+bool Counted(const List& list, const GameObject* o) {
+    return std::any_of(list.begin(), list.end(), [o](const auto& s) { return s.object.get() == o; });
 }
+
+// How long after a kind of weather begins it shows best: the fog at its thickest, the others
+// once their rain, flashes, trembling or streaks are under way.
+float WeatherPictureAfter(const std::string& kind) {
+    if (kind == "Fog") return 0.5f;
+    if (kind == "Lightning") return 1.4f;
+    if (kind == "EarthQuake") return 1.6f;
+    if (kind == "Hurricane") return 2.0f;
+    return kWeatherPictureAfter;
+}
+constexpr float kActivePowerUpPictureAfter = 0.5f;
 
 std::string Tally(const std::map<std::string, int>& counts) {
     std::string s;
@@ -72,13 +84,13 @@ std::string DemoReport::Picture(const std::string& moment) {
 }
 
 void DemoReport::Watch(Scene& scene) {
-    std::erase_if(countedHelpers_, [](const GameObjectRef& r) { return !r; });
+    std::erase_if(countedHelpers_, [](const Seen& s) { return !s.object; });
     std::erase_if(countedPhenomena_, [](const Seen& s) { return !s.object; });
     for (const auto& o : scene.objects()) {
         if (o->IsDestroyed()) continue;
         if (auto* helper = o->GetComponent<AbstractGameHelper>()) {
             if (helper->IsHelperActive() && !Counted(countedHelpers_, o.get())) {
-                countedHelpers_.push_back(o->ref());
+                countedHelpers_.push_back({o->ref(), 0.0f});
                 ++powerUps[o->name];
             }
         } else if (o->GetComponent<Phenomenon>()) {
@@ -137,6 +149,8 @@ std::string DemoReport::Observe(Scene* scene, float realFrameTime) {
     Watch(*scene);
     for (Seen& s : countedPhenomena_)
         if (now == Stage::Play) s.age += dt;
+    for (Seen& s : countedHelpers_)
+        if (now == Stage::Play) s.age += dt;
 
     switch (now) {
         case Stage::Menu:
@@ -158,6 +172,14 @@ std::string DemoReport::Observe(Scene* scene, float realFrameTime) {
             for (const Seen& s : countedPhenomena_)
                 if (s.age >= kWeatherPictureAfter)
                     if (std::string p = Picture("weather"); !p.empty()) return p;
+            for (const Seen& s : countedPhenomena_) {
+                const std::string kind = s.object ? KindOf(s.object->name) : std::string();
+                if (!kind.empty() && s.age >= WeatherPictureAfter(kind))
+                    if (std::string p = Picture("weather-" + kind); !p.empty()) return p;
+            }
+            for (const Seen& s : countedHelpers_)
+                if (s.object && s.age >= kActivePowerUpPictureAfter)
+                    if (std::string p = Picture("powerup-" + s.object->name); !p.empty()) return p;
             break;
         }
         case Stage::Continue:

@@ -2,7 +2,8 @@
 // Watches the games the built-in player plays (--demo) and tells their story: the games and
 // their scores, the best and total scores and the level, the power-ups collected and the weather
 // seen. It also picks the moments worth a picture: the menu, play, a power-up on its way, the
-// weather, the continue panel and the game-over screen, one picture each.
+// weather, the continue panel and the game-over screen, one picture each, and one of each kind
+// of weather and of each power-up at work (demo-weather-<kind>.png, demo-powerup-<kind>.png).
 #include <map>
 #include <string>
 #include <vector>
@@ -68,11 +69,11 @@ private:
     float stageTime_ = 0.0f;
     float playTime_ = 0.0f;    // seconds of play in the current game
     bool continuedThisGame_ = false;
-    std::vector<engine::GameObjectRef> countedHelpers_;
     struct Seen {
         engine::GameObjectRef object;
-        float age = 0.0f;  // seconds since it began
+        float age = 0.0f;  // seconds since it began (a power-up: since it was collected)
     };
+    std::vector<Seen> countedHelpers_;
     std::vector<Seen> countedPhenomena_;
     std::map<std::string, bool> taken_;
     FallWitness witness_;
