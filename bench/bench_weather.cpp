@@ -11,7 +11,8 @@
 //           (median, and the share alive at 60 s and at 180 s), and what was going on at each
 //           fall.
 //
-// Usage: bench_weather [--only shakes|curve] [--seeds N] [--jobs N]
+// Usage: bench_weather [--only shakes|curve] [--seeds N] [--jobs N] [--list]
+// --list also prints every run's own line (board or level, mode, skill, seed, seconds, cause).
 // The games run in N worker processes (default 4). Flags of the other benchmarks
 // (--benchmark_*) are ignored, so ./run bench can pass its arguments to every program.
 #include <sys/wait.h>
@@ -196,6 +197,8 @@ std::string GameJob(int level, int mode, float skill, int seed, float limit) {
 }
 
 // Runs the jobs in `workers` processes and returns their lines, in job order.
+bool listRuns = false;
+
 std::vector<std::string> RunAll(const std::vector<std::function<std::string()>>& jobs, int workers) {
     std::vector<std::string> out(jobs.size());
     std::vector<std::pair<pid_t, int>> kids;
@@ -230,6 +233,8 @@ std::vector<std::string> RunAll(const std::vector<std::function<std::string()>>&
         int status = 0;
         waitpid(pid, &status, 0);
     }
+    if (listRuns)
+        for (const std::string& line : out) std::printf("  %s\n", line.c_str());
     return out;
 }
 
@@ -348,9 +353,10 @@ int main(int argc, char** argv) {
         if (a == "--only" && i + 1 < argc) only = argv[++i];
         else if (a == "--jobs") value(workers);
         else if (a == "--seeds") value(seeds);
+        else if (a == "--list") listRuns = true;
         else if (a.rfind("--benchmark", 0) == 0) continue;
         else {
-            std::fprintf(stderr, "bench_weather: unknown argument '%s' (--only shakes|curve, --seeds N, --jobs N)\n",
+            std::fprintf(stderr, "bench_weather: unknown argument '%s' (--only shakes|curve, --seeds N, --jobs N, --list)\n",
                          a.c_str());
             return 2;
         }
