@@ -8,12 +8,11 @@
 # first build on a machine pays for it. Sources are fetched and built under build/web-deps/
 # with a private apt folder there: the system's apt configuration is left alone.
 #
-# Usage: web/deps.sh ROOT   (ROOT: the repository; needs emcc, cmake, ninja, tclsh, dpkg-dev)
+# Usage: web/deps.sh ROOT   (ROOT: the repository; needs emcc, tclsh, dpkg-dev)
 set -euo pipefail
 ROOT=$(cd "${1:?usage: deps.sh ROOT}" && pwd)
 WORK=$ROOT/build/web-deps
 CACHE_ROOT=${XDG_CACHE_HOME:-$HOME/.cache}/tiltball/web-deps
-JOBS=${TILT_JOBS:-$(nproc)}
 # Debian's emscripten wants Debian's python and its own node modules (acorn).
 export PATH=/usr/bin:$PATH NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
 
@@ -71,16 +70,18 @@ STAGE=$CACHE_ROOT/.stage-$KEY-$$
 trap 'rm -rf "$STAGE"' EXIT
 rm -rf "$STAGE" && mkdir -p "$STAGE/include/bullet" "$STAGE/lib"
 
-# Bullet: only the three libraries the engine links, single precision as Debian builds it.
-emcmake cmake -S "$BULLET_SRC" -B "$WORK/bullet-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DUSE_DOUBLE_PRECISION=OFF -DBUILD_BULLET3=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF \
-    -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_PYBULLET=OFF \
-    -DBUILD_SHARED_LIBS=OFF -DINSTALL_LIBS=OFF >&2
-cmake --build "$WORK/bullet-build" -j "$JOBS" --target LinearMath BulletCollision BulletDynamics >&2
-find "$WORK/bullet-build" -name 'libLinearMath.a' -o -name 'libBulletCollision.a' -o -name 'libBulletDynamics.a' |
-    xargs -I{} cp {} "$STAGE/lib/"
-(cd "$BULLET_SRC/src" && find . -name '*.h' -exec cp --parents {} "$STAGE/include/bullet/" \;)
+# Four compiler calls, run side by side: Bullet's three libraries the engine links, each from
+# Bullet's own one-file build of it (btLinearMathAll.cpp and the others; single precision, as
+# Debian builds it), and SQLite's amalgamation.
+OBJ=$WORK/obj
+rm -rf "$OBJ" && mkdir -p "$OBJ"
+pids=()
+for lib in LinearMath BulletCollision BulletDynamics; do
+    unity=$BULLET_SRC/src/bt${lib}All.cpp
+    [ -f "$unity" ] || { echo "web/deps.sh: $unity is missing from Bullet's source" >&2; exit 1; }
+    emcc -O2 -DNDEBUG -Wno-macro-redefined -I"$BULLET_SRC/src" -c "$unity" -o "$OBJ/$lib.o" >&2 &
+    pids+=($!)
+done
 
 # SQLite: the amalgamation made from the source tree (tclsh), compiled for one thread. Every
 # connection locks its file exclusively, so the write-ahead log keeps its index in memory: the
@@ -90,8 +91,15 @@ if [ ! -f "$WORK/sqlite-build/sqlite3.c" ]; then
     (cd "$WORK/sqlite-build" && "$SQLITE_SRC/configure" --disable-tcl >/dev/null && make -s sqlite3.c >&2)
 fi
 emcc -O2 -DNDEBUG -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_LOCKING_MODE=1 -DSQLITE_OMIT_LOAD_EXTENSION=1 \
-    -DSQLITE_DEFAULT_MEMSTATUS=0 -c "$WORK/sqlite-build/sqlite3.c" -o "$WORK/sqlite-build/sqlite3.o"
-emar rcs "$STAGE/lib/libsqlite3.a" "$WORK/sqlite-build/sqlite3.o"
+    -DSQLITE_DEFAULT_MEMSTATUS=0 -c "$WORK/sqlite-build/sqlite3.c" -o "$OBJ/sqlite3.o" &
+pids+=($!)
+for pid in "${pids[@]}"; do
+    wait "$pid" || { echo "web/deps.sh: a library failed to compile (see above)" >&2; exit 1; }
+done
+for lib in LinearMath BulletCollision BulletDynamics sqlite3; do
+    emar rcs "$STAGE/lib/lib$lib.a" "$OBJ/$lib.o"
+done
+(cd "$BULLET_SRC/src" && find . -name '*.h' -exec cp --parents {} "$STAGE/include/bullet/" \;)
 cp "$WORK/sqlite-build/sqlite3.h" "$WORK/sqlite-build/sqlite3ext.h" "$STAGE/include/" 2>/dev/null ||
     cp "$WORK/sqlite-build/sqlite3.h" "$STAGE/include/"
 
