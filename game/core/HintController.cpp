@@ -1,6 +1,10 @@
 #include "game/core/HintController.h"
 
+#include <glm/geometric.hpp>
+
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/core/GameConstants.h"
 #include "game/core/PlatformController.h"
@@ -11,13 +15,30 @@ using namespace engine;
 void HintController::Awake() {
     // The first fall of a game stores its best score, so the next visit of the scene has one.
     firstPlay_ = !PlayerPrefs::HasKey(GameConstants::BEST_SCORE);
-    if (hint && !firstPlay_) hint->gameObject()->SetActive(false);
+    if (!firstPlay_) Show(false);
+}
+
+void HintController::Show(bool on) {
+    if (hint && hint->gameObject()->activeSelf() != on) hint->gameObject()->SetActive(on);
+    if (backing && backing->gameObject()->activeSelf() != on) backing->gameObject()->SetActive(on);
 }
 
 void HintController::Update() {
     if (!hint || !firstPlay_) return;
-    // A gamepad with motion sensors may come and go; the line follows what steers the board now.
-    const std::string& text = PlatformController::KeyboardMode() ? KEYS_HINT : GYROSCOPE_HINT;
+    const bool keyboard = PlatformController::KeyboardMode();
+    // The boards that tilt forwards and back too: the 3D ones, and the 2D ones in the upgraded mode.
+    const bool bothWays = PlayerPrefs::GetInt(GameConstants::CURRENT_ACTIVE_GAME_MODE, 0) == 1;
+    if (Time::deltaTime > 0.0f && !learnt_) {
+        const bool steering = keyboard ? Input::GetKey(KeyCode::LeftArrow) || Input::GetKey(KeyCode::RightArrow) ||
+                                             Input::GetKey(KeyCode::UpArrow) || Input::GetKey(KeyCode::DownArrow)
+                                       : glm::length(Input::gyro.rotationRateUnbiased) > 0.2f;
+        if (steering) steered_ += Time::deltaTime;
+        learnt_ = steered_ >= STEERED_SECONDS;
+    }
+    // Hidden while paused, so nothing lies under the pause banner.
+    Show(!learnt_ && Time::timeScale > 0.0f);
+    const std::string& text = keyboard ? (bothWays ? KEYS_BOTH_WAYS_HINT : KEYS_HINT)
+                                       : (bothWays ? GYROSCOPE_BOTH_WAYS_HINT : GYROSCOPE_HINT);
     if (hint->text != text) hint->text = text;
 }
 

@@ -307,9 +307,15 @@ void AddGamePanel(GameSceneContext& ctx, PanelLabels& labels) {
     ctx.windImage->preserveAspect = true;
     ctx.windImage->color.a = 0.0f;  // shown once the wind has a picture
     ctx.windSizeText = MakeLabel(s, "WindSizeText", panel, {0.0f, 0.0f}, {70, 104}, {140, 30}, "", 24);
-    // How to play, under the board, in the first game only.
-    Text* hint = MakeLabel(s, "HintText", panel, {0.5f, 1.0f}, {0, -250}, {500, 40}, "", 28, true, kSoftWhite);
-    panel->AddComponent<HintController>()->hint = hint;
+    // How to play, under the board, in the first game only, on a dark backing that keeps it
+    // readable over snow as over a night sky.
+    Image* hintBacking =
+        MakeImage(s, "HintBacking", panel, {0.5f, 1.0f}, {0, -250}, {500, 50}, glm::vec4(0.03f, 0.05f, 0.12f, 0.62f), "", 25);
+    hintBacking->raycastTarget = false;
+    Text* hint = MakeLabel(s, "HintText", panel, {0.5f, 1.0f}, {0, -250}, {480, 40}, "", 27, true, kWhite);
+    auto* hints = panel->AddComponent<HintController>();
+    hints->hint = hint;
+    hints->backing = hintBacking;
     panel->SetActive(false);
 }
 

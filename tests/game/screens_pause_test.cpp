@@ -3,6 +3,8 @@
 #include "GameSceneFixture.h"
 
 #include "engine/core/Application.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
 #include "game/core/MenuGameController.h"
 #include "game/core/PlatformController.h"
 #include "game/core/ScoringSystem.h"
@@ -52,6 +54,46 @@ TEST_F(PauseTest, TwoPressesFreezeAndRestartThePlayOfTheLevelsBoard) {
     EXPECT_FALSE(Active("PausedBanner"));
     Frames(30);
     EXPECT_GT(Score(), score);
+}
+
+// While paused nothing of the play screen lies under the banner, in the first game (with its
+// how-to-play line) and later, with the keys or a gyroscope.
+TEST_F(PauseTest, NothingLiesUnderThePausedBanner) {
+    struct Case {
+        bool firstGame, gyroscope;
+    } cases[] = {{true, false}, {true, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.firstGame ? "first game" : "later game") + (c.gyroscope ? ", gyroscope" : ", keys"));
+        SceneManager::Unload();
+        Time::timeScale = 1.0f;
+        if (!c.firstGame) PlayerPrefs::SetInt("BestScore", 120);  // the first games store none: no fall
+        Input::SetGyroscopePresent(c.gyroscope);
+        Load();
+        Frames(2);
+        Tap("TapToPlayButton");
+        Frames(30);
+        if (c.firstGame) {
+            EXPECT_TRUE(Active("HintText"));
+        }
+        Tap("PauseButton");
+        Frames(2);
+        GameObject* banner = scene->Find("PausedBanner");
+        ASSERT_NE(banner, nullptr);
+        const Rect b = banner->GetComponent<RectTransform>()->ScreenRect();
+        for (const auto& o : scene->objects()) {
+            if (!o->activeInHierarchy() || o.get() == banner || o->transform().parent() == &banner->transform()) continue;
+            auto* g = o->GetComponent<Graphic>();
+            auto* rt = o->GetComponent<RectTransform>();
+            if (!g || !rt || g->color.a <= 0.0f) continue;
+            if (auto* t = dynamic_cast<Text*>(g); t && t->text.empty()) continue;
+            const Rect r = rt->ScreenRect();
+            if (r.w >= Screen::width && r.h >= Screen::height) continue;  // the backgrounds
+            const bool overlaps = r.x < b.x + b.w && b.x < r.x + r.w && r.y < b.y + b.h && b.y < r.y + r.h;
+            EXPECT_FALSE(overlaps) << o->name << " lies under the banner";
+        }
+        Tap("PauseButton");
+    }
+    Input::SetGyroscopePresent(false);
 }
 
 TEST_F(PauseTest, GoingToTheBackgroundPausesARunningGameAndItStaysPausedOnReturn) {
