@@ -29,6 +29,20 @@ glm::vec4 StateTint(const Graphic& g) {
 
 }  // namespace
 
+float UiRenderer::FitPixelSize(std::string_view text, const Font& font, float pixelSize, float width) {
+    if (!(pixelSize > 0.0f) || !(width > 0.0f)) return pixelSize;
+    float widest = 0.0f;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t to = text.find_first_of(" \n", from);
+        if (to == std::string_view::npos) to = text.size();
+        if (to > from) widest = std::max(widest, font.Measure(text.substr(from, to - from), pixelSize).x);
+        from = to + 1;
+    }
+    const float room = width * 0.96f;  // a little air at the ends
+    return widest > room ? pixelSize * room / widest : pixelSize;
+}
+
 const Image* UiRenderer::ScreenCover(Scene& scene, int width, int height) {
     static std::vector<UiItem> items;
     CollectUi(scene, items, false);
@@ -85,6 +99,12 @@ void UiRenderer::Render(Scene& scene, Renderer& r, bool behindScene) {
             if (!font) continue;
             glm::vec4 rect{sr.x, sr.y, sr.w, sr.h};
             float px = txt->fontSize * scale;
+            if (txt->text != txt->fittedText_ || px != txt->fittedFor_.x || sr.w != txt->fittedFor_.y) {
+                txt->fittedText_ = txt->text;
+                txt->fittedFor_ = {px, sr.w};
+                txt->fittedSize_ = FitPixelSize(txt->text, *font, px, sr.w);
+            }
+            px = txt->fittedSize_;
             if (txt->shadowColor.a > 0.0f) {
                 glm::vec4 off = rect + glm::vec4(0.06f * px, 0.06f * px, 0, 0);
                 r.DrawText(txt->text, *font, px, txt->shadowColor, off, txt->alignment, txt->verticalAlignment, true);

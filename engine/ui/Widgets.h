@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
 #include "engine/core/Component.h"
@@ -41,6 +42,11 @@ public:
     glm::vec4 shadowColor{0, 0, 0, 0}; // alpha 0: no shadow
     glm::vec4 outlineColor{0, 0, 0, 0};// alpha 0: no outline
     float outlineWidth = 0.0f;         // of the font size (0.05: a twentieth of it)
+
+    // The drawn size, worked out again only when the text, size or width changes (UiRenderer).
+    std::string fittedText_;
+    glm::vec2 fittedFor_{-1.0f};
+    float fittedSize_ = 0.0f;
 };
 
 class Selectable : public Component {

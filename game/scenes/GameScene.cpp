@@ -191,9 +191,9 @@ void AddCameraAndLight(GameSceneContext& ctx) {
     Scene& s = *ctx.scene;
     ctx.camera = s.CreateGameObject("Main Camera");
     ctx.camera->tag = "MainCamera";
-    glm::vec3 eye{0.0f, 7.5f, -11.5f};
+    glm::vec3 eye{0.0f, 8.2f, -13.0f};
     ctx.camera->transform().SetPosition(eye);
-    ctx.camera->transform().SetRotation(LookRotation(eye, {0.0f, 0.6f, 0.0f}));
+    ctx.camera->transform().SetRotation(LookRotation(eye, {0.0f, 0.1f, 0.0f}));
     ctx.camera->AddComponent<Camera>()->fieldOfView = 52.0f;
 
     ctx.light = s.CreateGameObject("Directional Light");
@@ -275,7 +275,7 @@ MenuWidgets AddMenuPanel(GameSceneContext& ctx) {
         ->raycastTarget = false;
     MakeLabel(s, "BestScoreCaption", menu, {0.5f, 1.0f}, {-60, -384}, {100, 40}, "BEST", 26, true, kSoftWhite,
               HAlign::Right);
-    w.bestScore = MakeLabel(s, "BestScoreText", menu, {0.5f, 1.0f}, {76, -384}, {140, 48}, "0", 38, true, kWhite,
+    w.bestScore = MakeLabel(s, "BestScoreText", menu, {0.5f, 1.0f}, {70, -384}, {116, 48}, "0", 38, true, kWhite,
                             HAlign::Left);
     w.tapToPlay = MakeButton(s, "TapToPlayButton", menu, {0.5f, 1.0f}, {0, -290}, {380, 118}, "TAP TO PLAY", kAccent,
                              44);
