@@ -1,5 +1,8 @@
 #include "game/environment/BackgroundController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/core/GameConstants.h"
 #include "game/environment/LevelDeterminer.h"
 
@@ -69,13 +72,30 @@ void BackgroundController::SetColor(const Colors& colors) {
     backgroundImage->color = {1.0f, 1.0f, 1.0f, gradientOpacity};
 }
 
+namespace {
+float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+float Luminance(glm::vec4 c) { return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b); }
+constexpr glm::vec4 kDeepTrack{0.05f, 0.06f, 0.12f, 0.92f}, kPaleTrack{0.94f, 0.95f, 0.98f, 0.92f};
+}  // namespace
+
+float BackgroundController::Contrast(glm::vec4 a, glm::vec4 b) {
+    const float la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+glm::vec4 BackgroundController::TrackColorFor(glm::vec4 fill) {
+    return Contrast(fill, kDeepTrack) >= Contrast(fill, kPaleTrack) ? kDeepTrack : kPaleTrack;
+}
+
 // The bar takes the complement of the gradient's top-left colour, so it always stands out
 // from the background it is drawn on. From level 20 on that is one of the two random colours
-// of the set shown, not of a second random set.
+// of the set shown, not of a second random set. Its track is not the fill's own colour at half
+// strength (a fill over itself at half strength all but vanished on the mid-tone fills) but a
+// deep or pale one the fill stands out from.
 void BackgroundController::FillFillArea(const Colors& colors) {
     const glm::vec4 f = GetOppositeColor(colors[2]);
     if (sliderFillArea) sliderFillArea->color = f;
-    if (sliderBackgroundImage) sliderBackgroundImage->color = {f.r, f.g, f.b, 0.5f};
+    if (sliderBackgroundImage) sliderBackgroundImage->color = TrackColorFor(f);
 }
 
 }  // namespace game

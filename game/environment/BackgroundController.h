@@ -38,6 +38,11 @@ public:
     void Update() override;
 
     static glm::vec4 GetOppositeColor(glm::vec4 c) { return {1.0f - c.r, 1.0f - c.g, 1.0f - c.b, 1.0f}; }
+    // The bar's track under a fill colour: a deep navy under a light fill, a pale one under a
+    // dark fill, whichever stands out more (at least 3.9:1 in contrast for any fill).
+    static glm::vec4 TrackColorFor(glm::vec4 fill);
+    // WCAG contrast ratio of two opaque colours.
+    static float Contrast(glm::vec4 a, glm::vec4 b);
 
 private:
     Colors RetrieveColors();

@@ -67,7 +67,8 @@ TEST_F(BackgroundTest, FixedLevelsShowTheirSetAndTheComplementaryBar) {
         const auto got = Corners();
         for (int i = 0; i < 4; ++i) EXPECT_TRUE(Near(got[i], want[i])) << "corner " << i;
         EXPECT_TRUE(Near(fill->color, c.fill, 1e-6f));
-        EXPECT_TRUE(Near(barBack->color, {c.fill.r, c.fill.g, c.fill.b, 0.5f}, 1e-6f));
+        EXPECT_GE(BackgroundController::Contrast(fill->color, barBack->color), 3.0f) << "the fill must stand out";
+        EXPECT_GT(barBack->color.a, 0.9f);
         EXPECT_NEAR(bar->value(), 0.25f, 1e-6f);
         SceneManager::Unload();
     }
@@ -103,7 +104,7 @@ TEST_F(BackgroundTest, FromLevelTwentyEachLevelDrawsTwoColoursAndTheirComplement
         }
         // The bar stands out from the gradient it is drawn on: the complement of its top-left colour.
         EXPECT_TRUE(Near(fill->color, BackgroundController::GetOppositeColor(c[2]), 1.0f / 255.0f));
-        EXPECT_FLOAT_EQ(barBack->color.a, 0.5f);
+        EXPECT_GE(BackgroundController::Contrast(fill->color, barBack->color), 3.0f);
         return c;
     };
     const auto first = check();
