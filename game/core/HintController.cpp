@@ -1,11 +1,15 @@
 #include "game/core/HintController.h"
 
+#include <algorithm>
+
 #include <glm/geometric.hpp>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/Font.h"
+#include "engine/ui/RectTransform.h"
 #include "game/core/GameConstants.h"
 #include "game/core/PlatformController.h"
 
@@ -39,7 +43,13 @@ void HintController::Update() {
     Show(!learnt_ && Time::timeScale > 0.0f);
     const std::string& text = keyboard ? (bothWays ? KEYS_BOTH_WAYS_HINT : KEYS_HINT)
                                        : (bothWays ? GYROSCOPE_BOTH_WAYS_HINT : GYROSCOPE_HINT);
-    if (hint->text != text) hint->text = text;
+    if (hint->text != text) {
+        hint->text = text;
+        // The backing hugs the line.
+        auto font = Font::Default(hint->bold);
+        auto* rt = backing ? backing->gameObject()->GetComponent<RectTransform>() : nullptr;
+        if (font && rt) rt->size.x = std::min(font->Measure(text, hint->fontSize).x + 44.0f, MAX_BACKING_WIDTH);
+    }
 }
 
 }  // namespace game

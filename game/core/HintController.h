@@ -19,6 +19,7 @@ public:
     static inline const std::string GYROSCOPE_HINT = "tilt your phone";
     static inline const std::string GYROSCOPE_BOTH_WAYS_HINT = "tilt your phone every way";
     static constexpr float STEERED_SECONDS = 3.0f;  // of steering in play before it goes
+    static constexpr float MAX_BACKING_WIDTH = 500.0f;  // canvas units
 
     engine::Text* hint = nullptr;      // a label on the in-game panel
     engine::Image* backing = nullptr;  // behind the label
