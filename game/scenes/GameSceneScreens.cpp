@@ -118,6 +118,13 @@ void AddMenuButtons(GameSceneContext& ctx, GameObject* transition) {
             MakeIconButton(s, "SettingsButton", ctx.mainMenuPanel, {1.0f, 0.0f}, {-54, 52}, 64, "settings", kSettingsBlue);
     }
     Clicks(ctx.sound, {quitButton, settingsButton});
+    // The settings panel dims the whole screen; the gear shows through it where it always is,
+    // so a second press on it closes the panel as the first opened it.
+    if (GameObject* safe = settingsButton && ctx.settingsPanel ? FindChild(ctx.settingsPanel, "SettingsSafeArea") : nullptr) {
+        Button* gear = MakeIconButton(s, "SettingsPanelGearButton", safe, {1.0f, 0.0f}, {-54, 52}, 64, "settings",
+                                      kSettingsBlue);
+        gear->AddListener([settingsButton] { settingsButton->Click(); });
+    }
     Button* closeSettings = MakeCloseSettingsButton(ctx);
     Clicks(ctx.sound, {closeSettings});
 
