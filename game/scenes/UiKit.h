@@ -18,8 +18,8 @@ namespace game::ui {
 // The game's palette.
 inline constexpr glm::vec4 kAccent{1.0f, 0.72f, 0.16f, 1.0f};     // tap-to-play, continue
 inline constexpr glm::vec4 kAccentDark{0.93f, 0.36f, 0.18f, 1.0f};
-inline constexpr glm::vec4 kCard{0.09f, 0.11f, 0.2f, 0.92f};
-inline constexpr glm::vec4 kDim{0.02f, 0.03f, 0.08f, 0.6f};
+inline constexpr glm::vec4 kCard{0.09f, 0.11f, 0.2f, 1.0f};  // opaque: nothing behind reads as on it
+inline constexpr glm::vec4 kDim{0.02f, 0.03f, 0.08f, 0.78f};
 inline constexpr glm::vec4 kWhite{1, 1, 1, 1};
 inline constexpr glm::vec4 kSoftWhite{1, 1, 1, 0.75f};
 inline constexpr glm::vec4 kShadow{0, 0, 0, 0.45f};
