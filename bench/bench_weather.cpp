@@ -11,8 +11,9 @@
 //           (median, and the share alive at 60 s and at 180 s), and what was going on at each
 //           fall.
 //
-// Usage: bench_weather [--only shakes|curve] [--seeds N] [--jobs N] [--list]
-// --list also prints every run's own line (board or level, mode, skill, seed, seconds, cause).
+// Usage: bench_weather [--only shakes|curve] [--seeds N] [--jobs N] [--list] [--level L] [--skill S]
+// --list also prints every run's own line (board or level, mode, skill, seed, seconds, cause);
+// --level and --skill keep the curve to one level or one skill.
 // The games run in N worker processes (default 4). Flags of the other benchmarks
 // (--benchmark_*) are ignored, so ./run bench can pass its arguments to every program.
 #include <sys/wait.h>
@@ -198,6 +199,8 @@ std::string GameJob(int level, int mode, float skill, int seed, float limit) {
 
 // Runs the jobs in `workers` processes and returns their lines, in job order.
 bool listRuns = false;
+int onlyLevel = -1;
+float onlySkill = -1.0f;
 
 std::vector<std::string> RunAll(const std::vector<std::function<std::string()>>& jobs, int workers) {
     std::vector<std::string> out(jobs.size());
@@ -283,6 +286,7 @@ void Curve(int workers, int seeds) {
         for (int mode : {0, 1})
             for (int level : kLevels)
                 for (int seed = 1; seed <= seeds; ++seed)
+                    if ((onlyLevel < 0 || level == onlyLevel) && (onlySkill < 0.0f || skill == onlySkill))
                     jobs.push_back([=] { return GameJob(level, mode, skill, seed, 180.0f); });
     struct Row {
         std::vector<float> seconds;
@@ -354,9 +358,11 @@ int main(int argc, char** argv) {
         else if (a == "--jobs") value(workers);
         else if (a == "--seeds") value(seeds);
         else if (a == "--list") listRuns = true;
+        else if (a == "--level") value(onlyLevel);
+        else if (a == "--skill" && i + 1 < argc) onlySkill = std::strtof(argv[++i], nullptr);
         else if (a.rfind("--benchmark", 0) == 0) continue;
         else {
-            std::fprintf(stderr, "bench_weather: unknown argument '%s' (--only shakes|curve, --seeds N, --jobs N, --list)\n",
+            std::fprintf(stderr, "bench_weather: unknown argument '%s' (--only shakes|curve, --seeds N, --jobs N, --list, --level L, --skill S)\n",
                          a.c_str());
             return 2;
         }

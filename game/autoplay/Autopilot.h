@@ -28,9 +28,9 @@ public:
     // How the wanted lean of the board follows the ball. A rolling ball accelerates by about
     // 5/7 g times the sine of the lean.
     struct Tuning {
-        float kp = 0.6f;             // lean per unit of offset from the board's centre
-        float kd = 0.7f;             // per unit/s of rolling speed
-        float ki = 0.25f;            // per unit*s of lasting offset (leans into a steady wind)
+        float kp = 0.9f;             // lean per unit of offset from the board's centre
+        float kd = 1.3f;             // per unit/s of rolling speed (damps the hill's and the cone's pull off their top)
+        float ki = 0.1f;             // per unit*s of lasting offset (leans into a steady wind)
         float integralLimit = 1.5f;
         float maxTilt = 0.45f;       // the steepest lean, as the sine of its angle
         float stepGain = 0.35f;      // share of the remaining lean error made up in one step
