@@ -12,8 +12,10 @@
 //           fall.
 //
 // Usage: bench_weather [--only shakes|curve] [--seeds N] [--jobs N] [--list] [--level L] [--skill S]
+//                      [--placed-speed-limit X]
 // --list also prints every run's own line (board or level, mode, skill, seed, seconds, cause);
-// --level and --skill keep the curve to one level or one skill.
+// --level and --skill keep the curve to one level or one skill; --placed-speed-limit X plays
+// with another Physics::placedSpeedLimit (0: none, the shakes as they were before it).
 // The games run in N worker processes (default 4). Flags of the other benchmarks
 // (--benchmark_*) are ignored, so ./run bench can pass its arguments to every program.
 #include <sys/wait.h>
@@ -38,6 +40,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/resources/Resources.h"
@@ -358,11 +361,12 @@ int main(int argc, char** argv) {
         else if (a == "--jobs") value(workers);
         else if (a == "--seeds") value(seeds);
         else if (a == "--list") listRuns = true;
+        else if (a == "--placed-speed-limit" && i + 1 < argc) Physics::placedSpeedLimit = std::strtof(argv[++i], nullptr);
         else if (a == "--level") value(onlyLevel);
         else if (a == "--skill" && i + 1 < argc) onlySkill = std::strtof(argv[++i], nullptr);
         else if (a.rfind("--benchmark", 0) == 0) continue;
         else {
-            std::fprintf(stderr, "bench_weather: unknown argument '%s' (--only shakes|curve, --seeds N, --jobs N, --list, --level L, --skill S)\n",
+            std::fprintf(stderr, "bench_weather: unknown argument '%s' (--only shakes|curve, --seeds N, --jobs N, --list, --level L, --skill S, --placed-speed-limit X)\n",
                          a.c_str());
             return 2;
         }
