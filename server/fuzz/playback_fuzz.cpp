@@ -59,7 +59,11 @@ int main(int argc, char** argv) {
             }
         }
         std::ofstream(work, std::ios::binary) << r;
-        const boards::Playback p = boards::RunPlayback({argv[1]}, work, limits);
+        const boards::Playback p = boards::RunPlayback({std::filesystem::absolute(argv[1]).string()}, work, limits);
+        if (!p.started) {
+            std::fprintf(stderr, "playback_fuzz: %s\n", p.error.c_str());
+            return 2;
+        }
         ++runs;
         cpu += p.cpuSeconds;
         slowest = std::max(slowest, p.cpuSeconds);
@@ -71,6 +75,7 @@ int main(int argc, char** argv) {
         } else {
             const std::string keep = std::string(argv[2]) + ".finding-" + std::to_string(++findings);
             std::ofstream(keep, std::ios::binary) << r;
+            if (findings > 20) break;
             std::printf("finding %d: %s (exit %d, signal %d, %.1f s CPU): %s\n%s\n", findings,
                         p.overTime ? "a hang" : p.signal ? "a crash" : "an unexpected exit", p.exitCode, p.signal,
                         p.cpuSeconds, keep.c_str(), p.err.substr(0, 500).c_str());

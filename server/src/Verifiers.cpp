@@ -19,6 +19,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -127,6 +128,27 @@ bool Verifiers::Add(const std::string& spec, std::string* why) {
     if (words.empty()) {
         if (why) *why = "build '" + id + "' has no command";
         return false;
+    }
+    // The program by its full path: a playback runs in a folder of its own, with no PATH of ours.
+    std::string& program = words[0];
+    if (program.find('/') == std::string::npos) {
+        std::string found;
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+        for (std::size_t at = 0; at <= dirs.size() && found.empty();) {
+            const std::size_t colon = std::min(dirs.find(':', at), dirs.size());
+            const std::string candidate = dirs.substr(at, colon - at) + "/" + program;
+            if (colon > at && access(candidate.c_str(), X_OK) == 0) found = candidate;
+            at = colon + 1;
+        }
+        if (found.empty()) {
+            if (why) *why = "build '" + id + "': no program '" + program + "' on the PATH";
+            return false;
+        }
+        program = found;
+    } else {
+        std::error_code ec;
+        program = std::filesystem::absolute(program, ec).string();
     }
     commands_[id] = std::move(words);
     return true;

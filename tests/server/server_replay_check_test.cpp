@@ -206,7 +206,12 @@ TEST(VerifierTest, RegistersBuildsByFlagAndByFolder) {
     EXPECT_TRUE(v.Add("web-abc=/usr/bin/node  /srv/web/replay.js", &why)) << why;
     ASSERT_TRUE(v.Find("web-abc"));
     EXPECT_EQ(*v.Find("web-abc"), (std::vector<std::string>{"/usr/bin/node", "/srv/web/replay.js"}));
-    for (const char* bad : {"nocommand", "=cmd", "UPPER=cmd", "ok=", "ok=   ", "a;rm -rf=cmd"}) {
+    // A program without a folder is looked up on the PATH now: playbacks run with none.
+    EXPECT_TRUE(v.Add("shell=sh -c true", &why)) << why;
+    EXPECT_EQ(v.Find("shell")->front().front(), '/');
+    EXPECT_FALSE(v.Add("gone=no-such-program-anywhere", &why));
+    EXPECT_NE(why.find("no program 'no-such-program-anywhere' on the PATH"), std::string::npos) << why;
+    for (const char* bad : {"nocommand", "=cmd", "UPPER=cmd", "ok=", "ok=   ", "a;rm -rf=/bin/true"}) {
         why.clear();
         EXPECT_FALSE(v.Add(bad, &why)) << bad;
         EXPECT_FALSE(why.empty()) << bad;
