@@ -62,6 +62,18 @@ Workers::Workers(WorkerOptions options) : options_(std::move(options)) {}
 Workers::~Workers() { Stop(); }
 
 void Workers::Start(int count) {
+    // Folders left by playbacks of a worker killed outright: older than any playback can run.
+    std::error_code ec;
+    const std::filesystem::path base =
+        options_.tempDir.empty() ? std::filesystem::temp_directory_path(ec) : std::filesystem::path(options_.tempDir);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2 * options_.limits.wallSeconds + 60);
+    for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
+        if (e.path().filename().string().rfind("tiltball-verify-", 0) != 0) continue;
+        std::error_code ignored;
+        if (e.is_directory(ignored) && e.last_write_time(ignored) < old) std::filesystem::remove_all(e.path(), ignored);
+    }
+    if (count > 0 && options_.verifiers.empty())
+        LogError("workers without a verifier: every game is kept unverified after its attempts");
     for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { Loop(i); });
 }
 
