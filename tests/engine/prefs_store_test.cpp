@@ -169,40 +169,40 @@ TEST_F(PrefsTest, AKilledProcessKeepsEverythingSaved) {
 }
 
 // With the store's clock moved by hand, what reaches the file got there when it was due: the
-// changes in batches, 250 ms after the last hand-over, and everything at once after Save().
+// changes in batches, 250 ms after the last hand-over, and everything at once after Save(). The
+// writer saves what it is handed by itself; a round asked for only shows that nothing was due.
 TEST_F(PrefsTest, WritesReachTheFileInBatchesOrAtOnceWhenSaved) {
     using namespace std::chrono_literals;
     HandClock clock;
     ASSERT_TRUE(PlayerPrefs::Open(file));
     PlayerPrefs::WaitForWriter();  // its first round, at start
     auto onDisk = [&](const char* key) { return OnDisk(file, key); };
-    // The ends of up to three frames (a writer busy saving takes the hand-over a frame later),
-    // each followed by the writer's round, until `key` holds `want`; the clock stands still.
-    auto framesUntil = [&](const char* key, std::optional<long long> want) {
-        for (int frame = 0; frame < 3; ++frame) {
-            PlayerPrefs::Commit();
-            PlayerPrefs::WaitForWriter();
-            if (onDisk(key) == want) return true;
-        }
-        return false;
+    // The end of a frame, then a round of the writer: whatever it was handed has been tried.
+    auto frameAndRound = [] {
+        PlayerPrefs::Commit();
+        PlayerPrefs::WaitForWriter();
+    };
+    auto reaches = [&](const char* key, long long want) {
+        return ByItself([] { PlayerPrefs::Commit(); }, [&] { return onDisk(key) == want; });
     };
     // A value that changes every frame goes in batches.
     for (int frame = 1; frame <= 5; ++frame) {
         PlayerPrefs::SetInt("CurrentScore", frame);
-        PlayerPrefs::Commit();
-        PlayerPrefs::WaitForWriter();
+        frameAndRound();
         clock.Advance(49ms);
     }
-    EXPECT_FALSE(framesUntil("CurrentScore", 5)) << "245 ms after the last hand-over: no batch is due";
+    frameAndRound();
+    EXPECT_EQ(onDisk("CurrentScore"), std::nullopt) << "245 ms after the last hand-over: no batch is due";
     clock.Advance(5ms);
-    EXPECT_TRUE(framesUntil("CurrentScore", 5)) << "250 ms after it";
+    EXPECT_TRUE(reaches("CurrentScore", 5)) << "250 ms after it";
     PlayerPrefs::SetInt("CurrentScore", 6);
     clock.Advance(249ms);
-    EXPECT_FALSE(framesUntil("CurrentScore", 6)) << "the next batch is not due yet";
+    frameAndRound();
+    EXPECT_EQ(onDisk("CurrentScore"), 5) << "the next batch is not due yet";
     // Save() sends everything at the end of the frame, without waiting for the next batch.
     PlayerPrefs::SetInt("TotalScore", 70);
     PlayerPrefs::Save();
-    EXPECT_TRUE(framesUntil("TotalScore", 70));
+    EXPECT_TRUE(reaches("TotalScore", 70));
     EXPECT_EQ(onDisk("CurrentScore"), 6);
     EXPECT_EQ(PlayerPrefs::GetState(), PlayerPrefs::State::Saving);
 }

@@ -339,8 +339,9 @@ TEST_F(PrefsTrouble, EachTroubleKeepsWhatWasSavedAndSavesWhenItCan) {
 
 // A save that keeps failing is tried again 250 ms later, then twice as long after each failure
 // up to 8 s; a file that could not be written at start is opened again after 1 s, then twice as
-// long each time up to 30 s. The store's clock is moved by hand, and each try is seen to come
-// when it is due and not a moment before. Once the trouble is gone the waiting starts short again.
+// long each time up to 30 s. The store's clock is moved by hand, and each try is seen to come by
+// itself when it is due, once, and not a moment before. Once the trouble is gone the waiting
+// starts short again.
 TEST_F(PrefsTrouble, FailingSavesAndReopeningsAreTriedLessAndLessOften) {
     using namespace std::chrono_literals;
     fakefull::Install();  // counts what it refuses
@@ -387,10 +388,15 @@ TEST_F(PrefsTrouble, FailingSavesAndReopeningsAreTriedLessAndLessOften) {
             SCOPED_TRACE(wait);
             clock.Advance(std::chrono::milliseconds(wait - 1));
             EXPECT_FALSE(PlayerPrefs::WaitForWriter());
-            EXPECT_EQ(tries(), 0) << "a moment too early";
+            ASSERT_EQ(tries(), 0) << "a moment too early";
             clock.Advance(1ms);
+            // The writer comes back by itself when its wait is over.
+            int seen = 0;
+            ASSERT_TRUE(ByItself([] { PlayerPrefs::Commit(); }, [&] { return (seen += tries()) > 0; })) << "when due";
+            PlayerPrefs::WaitForWriter();  // the rest of that round
+            tries();
             EXPECT_FALSE(PlayerPrefs::WaitForWriter());
-            EXPECT_GT(tries(), 0) << "when due";
+            ASSERT_EQ(tries(), 0) << "once";
         }
         EXPECT_EQ(PlayerPrefs::GetState(), State::NotSaving);
 

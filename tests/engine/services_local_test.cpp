@@ -5,10 +5,12 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -308,12 +310,19 @@ TEST_F(LocalServices, ASubmissionIsSeenAtOnceAndReachesTheFileWhichClosesWithout
         LeaderboardStore store;
         store.Open(file.string());
         EXPECT_TRUE(fs::exists(file)) << "made at open, so a folder that cannot hold it is told at once";
+        ASSERT_TRUE(store.Flush()) << "the file set up";
         ASSERT_TRUE(store.Submit("best", "p1", "Ann", fresh ? 100 : 50));  // lower on the second run
         ASSERT_TRUE(store.Submit("best", "p2", "Bob", 200 + run));
         auto top = store.Top("best", 5, "p1");
         ASSERT_EQ(top.size(), 2u) << run;
         EXPECT_EQ(top[0].score, 200 + run);
         EXPECT_EQ(top[1].score, 100) << "the best stays, on the copy as in the file";
+        // The writer commits it by itself, at once: nobody asks it here (a bound of 20 s for a
+        // failing writer, not a measure; it takes a millisecond or two).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ScoreOnDisk(file, "best", "p2") != 200 + run && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(ScoreOnDisk(file, "best", "p2"), 200 + run) << "not committed by itself";
         ASSERT_TRUE(store.Flush()) << run;
         EXPECT_EQ(ScoreOnDisk(file, "best", "p1"), 100) << run;
         EXPECT_EQ(ScoreOnDisk(file, "best", "p2"), 200 + run) << run;

@@ -22,15 +22,14 @@ class SavedAtOnce : public GameSceneTest {
 protected:
     void EndOfFrame() override { PlayerPrefs::Commit(); }
 
-    // Whether `key` holds `want` in the file after the writer's round; a writer busy saving
-    // takes a hand-over a frame later, so two more frames' ends are allowed for.
-    bool InFile(const std::string& key, const std::string& want) {
-        for (int frame = 0; frame < 3; ++frame) {
-            PlayerPrefs::WaitForWriter();
-            if (OnDiskText(file, key.c_str()) == want) return true;
-            EndOfFrame();
-        }
-        return false;
+    // Whether `key` holds `want` in the file: after a round of the writer, or (`byItself`) once
+    // the writer has saved what it was handed, with frames going on and nobody asking it.
+    bool InFile(const std::string& key, const std::string& want, bool byItself) {
+        auto there = [&] { return OnDiskText(file, key.c_str()) == want; };
+        if (byItself) return ByItself([this] { EndOfFrame(); }, there);
+        EndOfFrame();
+        PlayerPrefs::WaitForWriter();
+        return there();
     }
     // Menu, play, a game of `score` points and the fall that opens the continue panel.
     void PlayAndFall(int score) {
@@ -105,12 +104,12 @@ TEST_F(SavedAtOnce, EachMomentThatMattersReachesTheFileInItsOwnFrame) {
         PlayerPrefs::SetInt(GameConstants::TOTAL_SCORE, 1000);  // from earlier games
         ASSERT_TRUE(PlayerPrefs::Flush());
         m.before();
-        ASSERT_FALSE(InFile(m.key, m.value)) << "in the file before the moment";
+        ASSERT_FALSE(InFile(m.key, m.value, false)) << "in the file before the moment";
         m.act();
         EXPECT_EQ(PlayerPrefs::GetString(m.key, "?") == m.value || std::to_string(PlayerPrefs::GetInt(m.key, -1)) == m.value,
                   true)
             << "the moment did not happen";
-        EXPECT_TRUE(InFile(m.key, m.value)) << "not saved at once";
+        EXPECT_TRUE(InFile(m.key, m.value, true)) << "not saved at once";
         SceneManager::Unload();
         PlayerPrefs::Close();
     }
