@@ -85,6 +85,22 @@ void UiRenderer::Render(Scene& scene, Renderer& r, bool behindScene) {
             if (fill <= 0.0f) continue;
             rect.z *= fill;
             uv.z = fill;
+            if (img->cover && img->sprite && img->sprite->width > 2 && img->sprite->height > 2 && rect.z > 0.0f &&
+                rect.w > 0.0f) {
+                // The picture keeps its proportions and fills the rect; what overflows is cut off
+                // evenly on both sides (a picture of two by two texels is a gradient: stretched).
+                const float aspect = static_cast<float>(img->sprite->width) / img->sprite->height;
+                const float shape = rect.z / rect.w;
+                if (shape > aspect) {
+                    const float f = aspect / shape;
+                    uv.y = 0.5f * (1.0f - f);
+                    uv.w = uv.y + f;
+                } else {
+                    const float f = shape / aspect;
+                    uv.x = 0.5f * (1.0f - f);
+                    uv.z = uv.x + f * fill;
+                }
+            }
             if (img->preserveAspect && img->sprite && img->sprite->height > 0) {
                 float aspect = static_cast<float>(img->sprite->width) / img->sprite->height;
                 float w = rect.z, h = rect.w;

@@ -26,7 +26,8 @@ class Image : public Graphic {
 public:
     std::shared_ptr<Texture> sprite;   // null: a plain coloured rectangle
     float cornerRadius = 0.0f;         // canvas units
-    bool preserveAspect = false;
+    bool preserveAspect = false;       // fits the picture inside its rect (letterboxed)
+    bool cover = false;                // fills its rect, cropping the picture's overflow, never stretching
     float rotation = 0.0f;             // degrees, clockwise on screen
     float fillAmount = 1.0f;           // 0..1, fills from the left (progress bars)
 };

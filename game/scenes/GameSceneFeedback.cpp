@@ -92,6 +92,7 @@ void BuildFeedbackContent(GameSceneContext& ctx) {
                                        {1, 1, 1, 0});
         overlay->gameObject()->GetComponent<RectTransform>()->Stretch();
         overlay->raycastTarget = false;
+        overlay->cover = true;
         auto* fade = overlay->gameObject()->AddComponent<BackgroundFadeController>();
         fade->source = ctx.background;
         fade->overlay = overlay;

@@ -237,7 +237,7 @@ void BuildWeatherContent(GameSceneContext& ctx) {
     if (ctx.camera) {
         auto* shake = ctx.camera->AddComponent<ViewShakeController>();
         shake->creator = creatorRef;
-        for (const char* name : {"Background", "BackgroundFade", "LevelGradient"})
+        for (const char* name : {"Background", "LevelGradient"})  // the fading picture is on "Background"
             if (GameObject* o = s.Find(name))
                 if (auto* rt = o->GetComponent<RectTransform>()) shake->backgrounds.push_back(rt->ref<RectTransform>());
     }

@@ -102,6 +102,7 @@ Image* MakeBackground(Scene& s, std::shared_ptr<Texture> picture) {
     Image* background = MakeImage(s, "Background", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0}, kWhite);
     background->gameObject()->GetComponent<RectTransform>()->Stretch();
     background->raycastTarget = false;
+    background->cover = true;  // a phone's taller screen crops the picture's sides, never squeezes it
     background->sprite = std::move(picture);
     return background;
 }
