@@ -25,6 +25,7 @@
 #include "game/scenes/GameSceneContext.h"
 #include "game/scenes/Scenes.h"
 #include "game/scenes/UiKit.h"
+#include "game/screens/ContinueCardLayout.h"
 #include "game/screens/SoundController.h"
 #include "game/services/PlayGamesController.h"
 #include "game/shop/PlatformShopController.h"
@@ -335,8 +336,14 @@ void AddContinuePanel(GameSceneContext& ctx, PanelLabels& labels) {
     labels.continueBest = MakeLabel(s, "ContinueBestScoreText", card, {0.5f, 0.0f}, {0, 292}, {400, 44}, "0", 38);
     ctx.continueButton =
         MakeButton(s, "ContinueButton", card, {0.5f, 1.0f}, {0, -160}, {340, 92}, "CONTINUE", kAccent, 36);
-    ctx.finishButton = MakeButton(s, "FinishButton", card, {0.5f, 1.0f}, {0, -62}, {340, 76}, "FINISH",
-                                  glm::vec4(0.35f, 0.4f, 0.55f, 1), 30);
+    const glm::vec4 finishColor{0.35f, 0.4f, 0.55f, 1};
+    ctx.finishButton = MakeButton(s, "FinishButton", card, {0.5f, 1.0f}, {0, -62}, {340, 76}, "FINISH", finishColor, 30);
+    auto* layout = cont->AddComponent<ContinueCardLayout>();
+    layout->card = card->GetComponent<RectTransform>()->ref<RectTransform>();
+    layout->continueButton = ctx.continueButton;
+    layout->finishButton = ctx.finishButton;
+    layout->finishColor = finishColor;
+    layout->onlyChoiceColor = kAccent;
     SoundController* sound = ctx.sound;
     for (Button* b : {ctx.continueButton, ctx.finishButton})
         b->AddListener([sound] { sound->PlayButtonClickSound(); });
