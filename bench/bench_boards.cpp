@@ -112,6 +112,8 @@ void BM_BoardsUnderLoad(benchmark::State& state) {
         config.connections = EnvInt("BOARDS_BENCH_CONNECTIONS", 64);
         config.addressLimit = 0;  // every client is 127.0.0.1
         config.tokenLimit = 0;
+        config.signUpLimit = 0;
+        config.addressConnections = 4 * clients + 64;
         config.quiet = true;
         boards::BoardsService service(config);
         const int port = service.Start();

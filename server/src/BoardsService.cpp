@@ -1,12 +1,10 @@
 #include "BoardsService.h"
 
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +13,7 @@
 #include "Games.h"
 #include "Inflate.h"
 #include "Http.h"
+#include "HttpServer.h"
 #include "Log.h"
 #include "Migrations.h"
 #include "Names.h"
@@ -38,7 +37,12 @@ constexpr int kMaxAround = 25;
 
 const std::vector<Statement>& Statements() {
     static const std::vector<Statement> s{
-        {"create_player", "INSERT INTO players (token_hash, name) VALUES ($1::bytea, $2::text) RETURNING id"},
+        // A player left unnamed is called after its number, so no two default names are alike.
+        {"create_player", R"sql(
+WITH n AS (SELECT nextval(pg_get_serial_sequence('players', 'id')) AS id)
+INSERT INTO players (id, token_hash, name) OVERRIDING SYSTEM VALUE
+SELECT n.id, $1::bytea, coalesce(nullif($2::text, ''), 'Player ' || n.id) FROM n
+RETURNING id, name)sql"},
         {"player", "SELECT id, name FROM players WHERE token_hash = $1::bytea"},
         {"rename", "UPDATE players SET name = $2::text WHERE token_hash = $1::bytea RETURNING id, name"},
         // One round trip: the token's player, the score kept before, and the score written (none
@@ -98,33 +102,6 @@ json Entry(long long rank, long long player, const std::string& name, long long 
     return e;
 }
 
-std::string DefaultName() {
-    // "Player" and four digits from the token generator: players tell each other apart
-    // before anyone has chosen a name.
-    const std::string t = NewToken();
-    unsigned n = 0;
-    for (char c : t.substr(0, 4)) n = n * 64 + static_cast<unsigned char>(c);
-    return "Player " + std::to_string(1000 + n % 9000);
-}
-
-// cpp-httplib listens with a backlog of 5, so a burst of players connecting at once has its
-// connections dropped and retried a second later. Linux takes a second listen() on the same
-// socket as a new backlog; the socket is the one listening on `port`.
-void WidenBacklog(int port) {
-    for (int fd = 0; fd < 4096; ++fd) {
-        int listening = 0;
-        socklen_t len = sizeof listening;
-        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
-        sockaddr_storage addr{};
-        socklen_t alen = sizeof addr;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
-        int bound = -1;
-        if (addr.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
-        if (addr.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
-        if (bound == port) ::listen(fd, 1024);
-    }
-}
-
 }  // namespace
 
 struct BoardsService::Impl {
@@ -132,6 +109,7 @@ struct BoardsService::Impl {
         : db(c.database, Statements(), c.connections),
           byAddress(c.addressLimit),
           byToken(c.tokenLimit),
+          bySignUp(c.signUpLimit),
           allowOrigin(c.allowOrigin),
           ready(ready),
           verifiers(c.verifiers) {
@@ -173,10 +151,18 @@ struct BoardsService::Impl {
     const Board* FindBoard(const std::string& name, HttpResponse& res) const;
     static void UnknownToken(HttpResponse& res);
 
-    httplib::Server http;
+    // The route's body limit (1 KiB when it gives none, or when no route matches).
+    std::size_t BodyLimit(const std::string& method, const std::string& path) const;
+    // Everything a request meets: the front, then its route or a file of the static folder.
+    void Handle(HttpRequest& req, HttpResponse& res);
+    void ServeFile(const HttpRequest& req, HttpResponse& res) const;
+
+    std::unique_ptr<HttpServer> http;
+    std::filesystem::path staticDir;  // empty: none
     Database db;
     RateLimiter byAddress;
     RateLimiter byToken;
+    RateLimiter bySignUp;  // per address
     std::string allowOrigin;
     const std::atomic<bool>& ready;
     Verifiers verifiers;       // the builds whose games can be played back
@@ -193,7 +179,7 @@ struct Route {
     // request may be repeated without doing twice what it does.
     bool repeatable;
     void (BoardsService::Impl::*handler)(const HttpRequest&, HttpResponse&);
-    std::size_t maxBody = kMaxBody;
+    std::size_t maxBody = kMaxBody;  // the most bytes its body may carry
 };
 
 using S = BoardsService::Impl;
@@ -341,6 +327,11 @@ const BoardsService::Impl::Board* BoardsService::Impl::FindBoard(const std::stri
 
 // POST /v1/players {name?}: a new anonymous player, {player, token, name}.
 void BoardsService::Impl::SignUp(const HttpRequest& req, HttpResponse& res) {
+    int retry = 0;
+    if (!bySignUp.Take(req.remoteAddr, &retry)) {
+        res.SetHeader("Retry-After", std::to_string(retry));
+        return res.Error(429, "too many sign-ups from this address");
+    }
     auto body = Object(req, res, true);
     if (!body) return;
     std::string name;
@@ -348,14 +339,12 @@ void BoardsService::Impl::SignUp(const HttpRequest& req, HttpResponse& res) {
         auto n = NameOf(*body, res);
         if (!n) return;
         name = *n;
-    } else {
-        name = DefaultName();
     }
     const std::string token = NewToken();
     const TokenHash hash = HashToken(token);
     auto c = db.Acquire();
     Rows r = c->Run("create_player", {HashParam(hash), {name}});
-    res.Json(201, json{{"player", r.Int(0, 0)}, {"token", token}, {"name", name}});
+    res.Json(201, json{{"player", r.Int(0, 0)}, {"token", token}, {"name", r.Text(0, 1)}});
 }
 
 // GET /v1/players/me: the token's player, {player, name}.
@@ -542,89 +531,86 @@ void BoardsService::Impl::Health(const HttpRequest&, HttpResponse& res) {
     res.Json(200, json{{"status", "ok"}});
 }
 
+std::size_t BoardsService::Impl::BodyLimit(const std::string& method, const std::string& path) const {
+    const std::string_view m = method == "HEAD" ? std::string_view("GET") : std::string_view(method);
+    for (const Route& r : kRoutes)
+        if (m == r.method && MatchPath(r.path, path, nullptr)) return r.maxBody;
+    return kMaxBody;
+}
+
+void BoardsService::Impl::Handle(HttpRequest& req, HttpResponse& res) {
+    if (Front(req.method, req.path, req.remoteAddr, res)) return;
+    if (req.path.rfind("/v1/", 0) == 0 || req.path == "/health") return Dispatch(req, res);
+    if (!staticDir.empty() && (req.method == "GET" || req.method == "HEAD")) return ServeFile(req, res);
+    res.Error(404, "no such resource");
+}
+
 namespace {
 
-void Copy(const HttpResponse& from, httplib::Response& to) {
-    if (from.status) to.status = from.status;
-    for (const auto& [k, v] : from.headers) to.set_header(k, v);
-    if (!from.contentType.empty()) to.set_content(from.body, from.contentType);
+const char* ContentType(const std::string& extension) {
+    static const std::map<std::string, const char*> types{
+        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript"},       {".mjs", "text/javascript"},
+        {".css", "text/css"},                  {".json", "application/json"},    {".wasm", "application/wasm"},
+        {".png", "image/png"},                 {".jpg", "image/jpeg"},           {".svg", "image/svg+xml"},
+        {".ico", "image/x-icon"},              {".webmanifest", "application/manifest+json"},
+        {".ogg", "audio/ogg"},                 {".wav", "audio/wav"},            {".txt", "text/plain; charset=utf-8"},
+        {".data", "application/octet-stream"},
+    };
+    const auto it = types.find(extension);
+    return it == types.end() ? "application/octet-stream" : it->second;
 }
 
 }  // namespace
+
+// A file of the static folder (a folder's index.html for a folder); nothing outside it, even
+// through a link.
+void BoardsService::Impl::ServeFile(const HttpRequest& req, HttpResponse& res) const {
+    namespace fs = std::filesystem;
+    if (req.path.empty() || req.path[0] != '/' || req.path.find('\0') != std::string::npos)
+        return res.Error(404, "no such resource");
+    std::error_code ec;
+    fs::path file = fs::weakly_canonical(staticDir / fs::path(req.path.substr(1)).lexically_normal(), ec);
+    if (!ec && fs::is_directory(file, ec)) file /= "index.html";
+    const std::string inside = staticDir.string();
+    const std::string wanted = file.string();
+    if (ec || wanted.compare(0, inside.size(), inside) != 0 ||
+        (wanted.size() > inside.size() && wanted[inside.size()] != '/') || !fs::is_regular_file(file, ec))
+        return res.Error(404, "no such resource");
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return res.Error(500, "internal error");
+    res.status = 200;
+    res.contentType = ContentType(file.extension().string());
+    res.body = std::move(bytes);
+}
 
 BoardsService::BoardsService(Config config)
     : impl_(std::make_unique<Impl>(config, ready_)), config_(std::move(config)) {
     SetQuiet(config_.quiet);
     for (const BoardConfig& b : config_.boards) impl_->boards[b.name] = {b.kind, 0};
-    httplib::Server& http = impl_->http;
+    if (!config_.staticDir.empty()) {
+        std::error_code ec;
+        impl_->staticDir = std::filesystem::canonical(config_.staticDir, ec);
+        if (ec || !std::filesystem::is_directory(impl_->staticDir))
+            throw std::runtime_error("the static folder '" + config_.staticDir + "' does not exist");
+    }
+    HttpLimits limits;
+    limits.threads = config_.threads;
+    limits.perAddress = config_.addressConnections;
+    limits.total = config_.maxConnections;
+    limits.idleTime = std::chrono::milliseconds(config_.idleMs);
+    limits.headerTime = limits.bodyTime = std::chrono::milliseconds(config_.requestMs);
     Impl& I = *impl_;
-    const int threads = config_.threads;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    http.set_payload_max_length(kMaxGameBody);
-    http.set_tcp_nodelay(true);
-    http.set_keep_alive_max_count(100000);
-    http.set_keep_alive_timeout(5);
-    http.set_read_timeout(5, 0);
-    http.set_write_timeout(5, 0);
-    if (!config_.staticDir.empty() && !http.set_mount_point("/", config_.staticDir))
-        throw std::runtime_error("the static folder '" + config_.staticDir + "' does not exist");
-
-    http.set_pre_routing_handler([&I](const httplib::Request& req, httplib::Response& res) {
-        HttpResponse out;
-        bool handled = I.Front(req.method, req.path, req.remote_addr, out);
-        // cpp-httplib inflates compressed bodies and reads chunked ones with no bound on the
-        // result: such bodies are refused before it reads them.
-        if (!handled && req.has_header("Transfer-Encoding")) {
-            out.Error(411, "a body needs a Content-Length");
-            handled = true;
-        } else if (!handled && req.has_header("Content-Encoding")) {
-            out.Error(415, "send the body uncompressed");
-            handled = true;
-        }
-        Copy(out, res);
-        return handled ? httplib::Server::HandlerResponse::Handled : httplib::Server::HandlerResponse::Unhandled;
-    });
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        HttpResponse out;
-        switch (res.status) {
-            case 404: out.Error(404, "no such resource"); break;
-            case 413: out.Error(413, "the body is larger than 4 MiB"); break;
-            case 400: out.Error(400, "malformed request"); break;
-            default: return;
-        }
-        Copy(out, res);
-    });
-    const auto dispatch = [&I](const httplib::Request& req, httplib::Response& res) {
-        HttpRequest in;
-        in.method = req.method;
-        in.path = req.path;
-        const std::size_t q = req.target.find('?');
-        if (q != std::string::npos) in.query = req.target.substr(q + 1);
-        in.headers.assign(req.headers.begin(), req.headers.end());
-        in.body = req.body;
-        in.remoteAddr = req.remote_addr;
-        HttpResponse out;
-        I.Dispatch(in, out);
-        Copy(out, res);
-    };
-    const char* api = R"((/v1/.*|/health))";
-    http.Get(api, dispatch);
-    http.Post(api, dispatch);
-    http.Put(api, dispatch);
-    http.Delete(api, dispatch);
-    http.Patch(api, dispatch);
+    impl_->http = std::make_unique<HttpServer>(
+        limits, HttpServer::Handlers{
+                    [&I](const std::string& method, const std::string& path) { return I.BodyLimit(method, path); },
+                    [&I](HttpRequest& req, HttpResponse& res) { I.Handle(req, res); }});
 }
 
 BoardsService::~BoardsService() { Stop(); }
 
 int BoardsService::Bind() {
-    port_ = config_.port == 0 ? impl_->http.bind_to_any_port(config_.host)
-                              : (impl_->http.bind_to_port(config_.host, config_.port) ? config_.port : -1);
-    if (port_ <= 0)
-        throw std::runtime_error("cannot listen on " + config_.host + ":" + std::to_string(config_.port) +
-                                 " (in use, or not an address of this machine)");
-    WidenBacklog(port_);
+    port_ = impl_->http->Bind(config_.host, config_.port);
     preparer_ = std::thread([this] {
         bool told = false;
         while (!stopping_) {
@@ -704,13 +690,13 @@ bool BoardsService::WaitReady(double seconds) {
 
 void BoardsService::Run() {
     LogLine("listening on http://" + config_.host + ":" + std::to_string(port_));
-    impl_->http.listen_after_bind();
+    impl_->http->Run();
 }
 
 int BoardsService::Start() {
     const int port = Bind();
-    server_ = std::thread([this] { impl_->http.listen_after_bind(); });
-    while (!impl_->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server_ = std::thread([this] { impl_->http->Run(); });
+    while (!impl_->http->Running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port;
 }
 
@@ -720,7 +706,7 @@ void BoardsService::Stop() {
         stopping_ = true;
     }
     changed_.notify_all();
-    impl_->http.stop();
+    impl_->http->Stop();
     if (server_.joinable()) server_.join();
     if (preparer_.joinable()) preparer_.join();
 }

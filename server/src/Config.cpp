@@ -77,6 +77,11 @@ std::string ConfigHelp() {
            "  --connections N      database connections (default 32)\n"
            "  --address-limit N    requests per client address: a burst of N, N a minute (default 600; 0: off)\n"
            "  --token-limit N      requests per player: a burst of N, N a minute (default 120; 0: off)\n"
+           "  --sign-up-limit N    new players per client address: a burst of N, N a minute (default 30; 0: off)\n"
+           "  --address-connections N  connections one address may hold (default 64)\n"
+           "  --max-connections N  connections of all addresses together (default 8192)\n"
+           "  --idle-seconds N     a connection waiting for a request is closed after N seconds (default 5)\n"
+           "  --request-seconds N  a request's headers, and its body, must arrive within N seconds each (default 10)\n"
            "  --exact-ranks N      count ranks exactly on boards of up to N scores (default 50000)\n"
            "  --rank-marks-seconds N   on bigger boards, recount the rank marks every N seconds (default 60)\n"
            "  --verifier ID=CMD    plays back games of build ID with CMD (words split at spaces, no shell;\n"
@@ -168,6 +173,20 @@ ParsedConfig ParseConfig(const std::vector<std::string>& args) {
             if (!number(0, 1000000000, c.addressLimit)) return r;
         } else if (flag == "--token-limit") {
             if (!number(0, 1000000000, c.tokenLimit)) return r;
+        } else if (flag == "--sign-up-limit") {
+            if (!number(0, 1000000000, c.signUpLimit)) return r;
+        } else if (flag == "--address-connections") {
+            if (!number(1, 1000000, c.addressConnections)) return r;
+        } else if (flag == "--max-connections") {
+            if (!number(1, 1000000, c.maxConnections)) return r;
+        } else if (flag == "--idle-seconds") {
+            int n = 0;
+            if (!number(1, 3600, n)) return r;
+            c.idleMs = n * 1000;
+        } else if (flag == "--request-seconds") {
+            int n = 0;
+            if (!number(1, 3600, n)) return r;
+            c.requestMs = n * 1000;
         } else if (flag == "--verifier") {
             if (!need()) return r;
             std::string why;

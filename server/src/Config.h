@@ -33,6 +33,14 @@ struct Config {
     // Rate limits: a burst of N requests, refilled at N a minute. 0 switches a limit off.
     int addressLimit = 600;  // per client address, every request
     int tokenLimit = 120;    // per player token, every authenticated request
+    int signUpLimit = 30;    // per client address, new players
+    // Connections: at most so many from one address and in all (past a cap the oldest idle
+    // one is closed, else the new one refused); a connection waiting for a request is closed
+    // after idleMs, a request whose headers or body take longer than requestMs each is refused.
+    int addressConnections = 64;
+    int maxConnections = 8192;
+    int idleMs = 5000;
+    int requestMs = 10000;
     // Ranks: exact on boards of up to exactRanksUpTo scores; on bigger ones, counted from marks
     // (every rankMarkEvery-th score, at least, about a thousand a board) recounted every
     // rankMarksSeconds, exact between a score and its mark.

@@ -34,6 +34,7 @@ inline boards::Config TestConfig() {
     c.connections = 4;
     c.addressLimit = 0;
     c.tokenLimit = 0;
+    c.signUpLimit = 0;
     c.quiet = true;
     return c;
 }

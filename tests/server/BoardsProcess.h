@@ -68,6 +68,7 @@ public:
     ~BoardsProcess() { Kill(SIGTERM); }
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
     // Sends `sig` and waits for the process to end.
