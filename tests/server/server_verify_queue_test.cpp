@@ -159,9 +159,8 @@ TEST(VerifyQueue, OnlyPlayedBackScoresReachTheBoardsEachWithItsReason) {
         EXPECT_EQ(a.status, r.status) << r.what << ": " << a.raw;
         EXPECT_NE(a.body.value("error", "").find(r.error), std::string::npos) << r.what << ": " << a.raw;
     }
-    // A compressed body: this HTTP layer inflates without a bound, so it is refused before
-    // it is read.
-    EXPECT_EQ(Submit(ann, honestBytes, {{"Content-Encoding", "gzip"}}).status, 415);
+    // A body said to be gzip that is not: refused, and nothing queued.
+    EXPECT_EQ(Submit(ann, honestBytes, {{"Content-Encoding", "gzip"}}).status, 400);
     const Answer queue = Call(s.port, "GET", "/v1/admin/queue", "", "", "Bearer operator-token-for-the-tests");
     EXPECT_EQ(queue.status, 200) << queue.raw;
     EXPECT_EQ(queue.body.value("pending", -1), 0) << queue.raw;
