@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
     static std::unique_ptr<game::DemoReport> report;
     static long long frames = 0;
     hooks.setUp = [&](const engine::Options& opt) {
-        if (opt.gameServices == engine::GameServicesMode::Online) {
+        if (!opt.replayFile.empty()) {
+            // A played-back game reaches no service: its leaderboards live in memory.
+            engine::GameServices::SetPlatform(std::make_shared<engine::LocalGameServices>());
+        } else if (opt.gameServices == engine::GameServicesMode::Online) {
             engine::OnlineGameServicesOptions online;
             online.boardsUrl = opt.boardsUrl;
             engine::GameServices::SetPlatform(std::make_shared<engine::OnlineGameServices>(std::move(online)));
@@ -46,7 +49,7 @@ int main(int argc, char** argv) {
         if (!opt.autopilot && opt.demoDir.empty()) return;
         if (!autopilot) {
             autopilot = std::make_unique<game::Autopilot>();
-            if (!opt.demoDir.empty()) autopilot->PlayWholeGames(engine::Rng::NextSeed());
+            if (!opt.demoDir.empty()) autopilot->PlayWholeGames(engine::Rng::NextOutsideSeed());
             // Its hand's errors are seeded by --seed (a fixed seed without one), never by the
             // clock, and draw on none of the game's generators.
             autopilot->SetSkill(opt.autopilotSkill, opt.seed.value_or(0));

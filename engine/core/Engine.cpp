@@ -11,6 +11,8 @@ double accumulator = 0.0;
 }
 
 void Engine::ResetClock() { accumulator = 0.0; }
+double Engine::Remainder() { return accumulator; }
+void Engine::SetRemainder(double seconds) { accumulator = std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0; }
 
 void Engine::RunFrame(float realDt, const std::function<void(Scene&)>& render) {
     if (!std::isfinite(realDt) || realDt < 0.0f) realDt = 0.0f;

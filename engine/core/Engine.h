@@ -14,6 +14,9 @@ public:
     // realDeltaTime: seconds since the previous frame (NaN or negative counts as 0; clamped to 1/3 s).
     static void RunFrame(float realDeltaTime, const std::function<void(Scene&)>& render = {});
     static void ResetClock();  // forget the fixed-step remainder (new session, tests)
+    // The scaled time not yet simulated by a fixed step (a replay records and restores it).
+    static double Remainder();
+    static void SetRemainder(double seconds);
 };
 
 }  // namespace engine

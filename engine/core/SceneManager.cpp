@@ -10,6 +10,7 @@ struct State {
     std::map<std::string, SceneManager::Builder> builders;
     std::unique_ptr<Scene> active;
     std::shared_ptr<AsyncOperation> pending;
+    SceneManager::LoadListener listener;
 };
 State& S() {
     static State s;
@@ -20,6 +21,7 @@ State& S() {
 void SceneManager::Register(const std::string& name, Builder builder) { S().builders[name] = std::move(builder); }
 bool SceneManager::Has(const std::string& name) { return S().builders.count(name) > 0; }
 void SceneManager::ClearRegistry() { S().builders.clear(); }
+void SceneManager::SetLoadListener(LoadListener listener) { S().listener = std::move(listener); }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
     auto op = std::make_shared<AsyncOperation>();
@@ -39,6 +41,7 @@ Scene* SceneManager::Active() { return S().active.get(); }
 
 Scene& SceneManager::LoadNow(const std::string& name) {
     State& s = S();
+    if (s.listener) s.listener(s.active.get(), name);
     std::vector<std::shared_ptr<GameObject>> survivors;
     if (s.active) survivors = s.active->TakeSurvivors();
     s.active.reset();  // the old scene goes first: its objects are destroyed before the new ones wake

@@ -34,6 +34,11 @@ public:
     static void ApplyPendingLoad();
     static void Unload();  // drops the active scene (shutdown, tests)
     static void ClearRegistry();
+
+    // Told of every load just before the new scene is built: the scene being left (null at the
+    // first load, while it still exists) and the name of the one coming.
+    using LoadListener = std::function<void(Scene* leaving, const std::string& next)>;
+    static void SetLoadListener(LoadListener listener);
 };
 
 }  // namespace engine

@@ -48,4 +48,32 @@ void Input::Reset() {
     gyroPresent_ = false;
 }
 
+InputState Input::Capture() {
+    InputState s;
+    for (int i = 0; i < kKeys; ++i) {
+        if (held[i]) s.keysHeld = static_cast<std::uint16_t>(s.keysHeld | (1u << i));
+        if (downThisFrame[i]) s.keysDown = static_cast<std::uint16_t>(s.keysDown | (1u << i));
+    }
+    s.pointerHeld = pointerHeld;
+    s.pointerDown = pointerDown;
+    s.pointerUp = pointerUp;
+    s.pointer = pointerPos;
+    s.gyroRate = gyro.rotationRateUnbiased;
+    s.gyroPresent = gyroPresent_;
+    return s;
+}
+
+void Input::Restore(const InputState& s) {
+    for (int i = 0; i < kKeys; ++i) {
+        held[i] = (s.keysHeld >> i) & 1u;
+        downThisFrame[i] = (s.keysDown >> i) & 1u;
+    }
+    pointerHeld = s.pointerHeld;
+    pointerDown = s.pointerDown;
+    pointerUp = s.pointerUp;
+    pointerPos = s.pointer;
+    gyro.rotationRateUnbiased = s.gyroRate;
+    gyroPresent_ = s.gyroPresent;
+}
+
 }  // namespace engine

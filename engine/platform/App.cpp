@@ -14,10 +14,13 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/ReplaySession.h"
 #include "engine/platform/ScriptPlayer.h"
 #include "engine/platform/StartupTimes.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/replay/BuildId.h"
+#include "engine/replay/ReplayFile.h"
 #include "engine/services/GameServices.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
@@ -49,6 +52,7 @@ struct AppState {
     bool quit = false;
     bool screenSaverOff = false;
     bool safeAreaIgnored = false;  // the insets leave no room on the screen
+    bool checking = false;         // --replay: the run plays a replay back and ends with it
     Clock::time_point last;
     Clock::time_point frameStart;
 };
@@ -191,9 +195,13 @@ void CheckSafeArea(AppState& app) {
 const Options& AppOptions() { return gOptions; }
 
 void AppSetFocus(bool focused) {
-    if (Application::isFocused == focused) return;
-    Application::isFocused = focused;
-    if (Application::onFocusChanged) Application::onFocusChanged(!focused);
+    // While a replay plays, the game hears only the recorded focus changes.
+    if (replay::LiveFocus(focused)) {
+        if (Application::isFocused == focused) return;
+        Application::isFocused = focused;
+        replay::NoteFocus(focused);
+        if (Application::onFocusChanged) Application::onFocusChanged(!focused);
+    }
     if (!focused) {
         PlayerPrefs::Commit();
         PlayerPrefs::Checkpoint();
@@ -210,17 +218,35 @@ std::optional<int> StartApp(int argc, char** argv, const AppHooks& hooks) {
     const Options& opt = gOptions;
     if (opt.seed) Rng::SetProcessSeed(*opt.seed);
 
+    // A replay to play back is read first: a file that is not one of this build ends the run.
+    std::optional<replay::Replay> toPlay;
+    if (!opt.replayFile.empty()) {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        replay::Decoded decoded;
+        if (replay::ReadFile(opt.replayFile, bytes, error)) decoded = replay::Decode(bytes, replay::BuildId());
+        else decoded.error = error;
+        if (!decoded.replay) {
+            std::fprintf(stderr, "[replay] error: %s\n", decoded.error.c_str());
+            return 2;
+        }
+        toPlay = std::move(decoded.replay);
+    }
+
     gApp = std::make_unique<AppState>();
     AppState& app = *gApp;
     app.hooks = hooks;
+    app.checking = toPlay.has_value();
     app.headless = opt.headless || opt.noRender;
     Application::isHeadless = app.headless;
     if (!app.headless) platform::Init();
     startup::Mark("platform");
 
-    const std::string dataDir = opt.dataDir.empty() ? platform::DefaultDataDir() : opt.dataDir;
+    // A playback reads and writes no saved data: the replay brings the values it needs.
+    const std::string dataDir =
+        app.checking ? std::string() : opt.dataDir.empty() ? platform::DefaultDataDir() : opt.dataDir;
     Application::dataPath = dataDir;
-    PlayerPrefs::Open((fs::path(dataDir) / "tiltball.db").string());
+    if (!app.checking) PlayerPrefs::Open((fs::path(dataDir) / "tiltball.db").string());
     if (PlayerPrefs::GetState() == PlayerPrefs::State::InUse) {
         platform::Close();
         gApp.reset();
@@ -250,17 +276,24 @@ std::optional<int> StartApp(int argc, char** argv, const AppHooks& hooks) {
     if (!app.headless) platform::Open(app.window.get());
     startup::Mark("window and renderer");
 
-    AudioDevice::Open();
+    if (!(app.checking && opt.noRender)) AudioDevice::Open();
     if (ScriptHasGyro(script)) Input::SetGyroscopePresent(true);
     app.player = std::make_unique<ScriptPlayer>(std::move(script));
 
+    replay::Install();
     if (hooks.setUp) hooks.setUp(opt);
     startup::Mark("audio");
-    if (!hooks.firstScene.empty()) SceneManager::LoadNow(hooks.firstScene);
+    if (toPlay) {
+        replay::SetRecordingEnabled(false);
+        replay::Arm(std::move(*toPlay), replay::Mode::Check);
+        SceneManager::LoadNow(replay::Hooks().scene.empty() ? hooks.firstScene : replay::Hooks().scene);
+    } else if (!hooks.firstScene.empty()) {
+        SceneManager::LoadNow(hooks.firstScene);
+    }
     startup::Mark("first scene");
     PlayerPrefs::Commit();
 
-    app.fixedDt = opt.dt.has_value() || app.headless;
+    app.fixedDt = opt.dt.has_value() || (app.headless && !opt.clockDt);
     app.dtValue = opt.dt ? static_cast<float>(*opt.dt) : 1.0f / 60.0f;
     app.last = Clock::now();
     return std::nullopt;
@@ -288,6 +321,7 @@ bool AppFrame() {
     if (!app.fixedDt) dt = frame == 0 ? 1.0f / 60.0f : std::chrono::duration<float>(now - app.last).count();
     app.last = now;
     app.frameStart = now;
+    dt = replay::BeforeFrame(dt);  // recorded, or the recorded frame's own time when one plays
 
     const std::string hookShot = app.hooks.screenshot ? app.hooks.screenshot() : std::string();
     // Headless runs draw only the frames a screenshot is taken of.
@@ -310,6 +344,8 @@ bool AppFrame() {
         startup::FirstFrame();
     }
     if (draw) DrawHiddenRest(app);
+    replay::AfterFrame();
+    if (app.checking && replay::PlaybackOver()) app.quit = true;
     AudioDevice::Update();
     PlayerPrefs::Commit();
     if (Application::QuitRequested()) app.quit = true;
@@ -319,7 +355,34 @@ bool AppFrame() {
 
 std::chrono::steady_clock::time_point AppFrameStart() { return gApp ? gApp->frameStart : Clock::now(); }
 
+namespace {
+
+// --record FILE: the last finished game's replay, written as the run quits.
+void WriteRecord(const std::string& file) {
+    const std::vector<std::uint8_t>& bytes = replay::LastFinished();
+    if (bytes.empty()) {
+        Debug::Log("No game was finished in this run: no replay written to " + file);
+        return;
+    }
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && std::fclose(f) != 0) f = nullptr;
+    if (ok && f) Debug::Log("Replay of the last finished game written to " + file);
+    else Debug::Log("Replay could not be written to " + file);
+}
+
+}  // namespace
+
 int StopApp() {
+    int status = 0;
+    replay::StopPlayback();  // a watch still going gives the player's values back first
+    if (gApp && gApp->checking) {
+        const replay::Outcome& outcome = replay::LastOutcome();
+        std::printf("%s\n", outcome.Line().c_str());
+        std::fflush(stdout);
+        status = outcome.status;
+    }
+    if (!gOptions.recordFile.empty()) WriteRecord(gOptions.recordFile);
     SceneManager::Unload();
     // The game services go before the store: the local boards' file is closed with its journal
     // folded in, and everything is on disk before the browser build writes its folder back.
@@ -337,7 +400,7 @@ int StopApp() {
     AudioDevice::Close();
     platform::Close();
     gApp.reset();
-    return 0;
+    return status;
 }
 
 }  // namespace engine

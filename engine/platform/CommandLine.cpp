@@ -70,8 +70,14 @@ const Flag kFlags[] = {
      [](Options& o, std::string_view, std::string_view) { o.headless = true; return std::string(); }},
     {"--no-render", nullptr, "run the frame loop without any rendering",
      [](Options& o, std::string_view, std::string_view) { o.noRender = true; return std::string(); }},
-    {"--dt", "SECONDS", "fixed frame time instead of the clock (default 1/60 in headless mode)",
+    {"--dt", "SECONDS", "fixed frame time instead of the clock (default 1/60 in headless mode); 'clock': the clock's own frame times, headless too",
      [](Options& o, std::string_view f, std::string_view v) {
+         if (v == "clock") {
+             o.dt.reset();
+             o.clockDt = true;
+             return std::string();
+         }
+         o.clockDt = false;
          // Checked as the float the frame loop uses: 1e300 would be infinity there, 1e-300 zero.
          double dt = 0;
          if (ParseNumber(v, dt) != std::errc() || !std::isfinite(static_cast<float>(dt)) ||
@@ -129,6 +135,10 @@ const Flag kFlags[] = {
          o.autopilotSkill = s;
          return std::string();
      }},
+    {"--record", "FILE", "when the run quits, write the replay of the last game finished in it to FILE",
+     [](Options& o, std::string_view, std::string_view v) { o.recordFile = std::string(v); return std::string(); }},
+    {"--replay", "FILE", "play the replay FILE back (with --headless, --no-render for speed); exit 0 when every checkpoint matches, 3 when it diverges, 2 when FILE is not a replay of this build",
+     [](Options& o, std::string_view, std::string_view v) { o.replayFile = std::string(v); return std::string(); }},
     {"--overdraw", nullptr, "draw how many fragments each pixel shades, as a heat map (blue 1, green 2, yellow 3, red 4+); screenshots log the mean",
      [](Options& o, std::string_view, std::string_view) { o.overdraw = true; return std::string(); }},
     {"--demo", "DIR", "the built-in player plays whole games (taps to play, collects power-ups, continues once, finishes, replays) and writes screenshots and a summary into DIR",

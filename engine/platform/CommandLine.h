@@ -34,6 +34,7 @@ struct Options {
     bool headless = false;                // --headless
     bool noRender = false;                // --no-render
     std::optional<double> dt;             // --dt: fixed frame time in seconds
+    bool clockDt = false;                 // --dt clock: the clock's frame times even when headless
     std::optional<std::int64_t> frames;   // --frames: quit after this many frames
     std::optional<std::uint64_t> seed;    // --seed
     std::string inputScript;              // --input-script; empty: none
@@ -44,6 +45,8 @@ struct Options {
     bool dumpPrefs = false;               // --dump-prefs
     bool autopilot = false;               // --autopilot
     float autopilotSkill = 1.0f;          // --autopilot-skill: 0 to 1, for --autopilot and --demo
+    std::string recordFile;               // --record: the last finished game's replay goes here at quit
+    std::string replayFile;               // --replay: play this replay back
     bool overdraw = false;                // --overdraw: a heat map of shaded fragments per pixel
     std::string demoDir;                  // --demo: the built-in player plays whole games; its
                                           // pictures and summary go here (empty: no demo)

@@ -169,7 +169,8 @@ namespace engine {
 int RunApp(int argc, char** argv, const AppHooks& hooks) {
     if (auto status = StartApp(argc, argv, hooks)) return *status;
     const Options& opt = AppOptions();
-    const bool paced = !opt.dt && !opt.headless && !opt.noRender;
+    // --dt clock plays at the clock's pace without a window too.
+    const bool paced = (!opt.dt && !opt.headless && !opt.noRender) || opt.clockDt;
     while (AppFrame()) {
         // Pace a real window to the target frame rate when the swap does not wait for us.
         if (!paced || Application::targetFrameRate <= 0) continue;

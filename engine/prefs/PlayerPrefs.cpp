@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -39,11 +40,48 @@ struct Store {
     long long commitsSeen = 0;
     std::function<void()> onCommit;
     std::vector<std::string> news;  // kept to reuse its buffer
+    // A replay's values, while one plays (see BeginSandbox).
+    Map sandbox;
+    bool sandboxed = false;
+    // The read log (see BeginReadLog).
+    bool logging = false;
+    std::set<std::string, std::less<>> seen;
+    std::vector<StoredValue> readLog;
 };
 
 Store& S() {
     static Store store;
     return store;
+}
+
+Map& Current() { return S().sandboxed ? S().sandbox : S().values; }
+
+void NoteRead(const std::string& key, const Map& values) {
+    Store& s = S();
+    if (!s.logging || s.seen.contains(key)) return;
+    s.seen.insert(key);
+    StoredValue v;
+    v.key = key;
+    auto it = values.find(key);
+    if (it != values.end()) {
+        const Value& value = it->second.value;
+        if (const int* i = std::get_if<int>(&value)) {
+            v.type = StoredValue::Type::Int;
+            v.intValue = *i;
+        } else if (const float* f = std::get_if<float>(&value)) {
+            v.type = StoredValue::Type::Float;
+            v.floatValue = *f;
+        } else {
+            v.type = StoredValue::Type::String;
+            v.stringValue = std::get<std::string>(value);
+        }
+    }
+    s.readLog.push_back(std::move(v));
+}
+
+void NoteWrite(const std::string& key) {
+    Store& s = S();
+    if (s.logging && !s.seen.contains(key)) s.seen.insert(key);
 }
 
 void MarkDirty(Node& node) {
@@ -73,7 +111,8 @@ void TakeNews() {
 
 template <typename T>
 void Set(const std::string& key, T&& value) {
-    Map& values = S().values;
+    NoteWrite(key);
+    Map& values = Current();
     auto it = values.find(key);
     if (it == values.end()) {
         it = values.emplace(key, Entry{Value(std::forward<T>(value)), false}).first;
@@ -89,12 +128,13 @@ void Set(const std::string& key, T&& value) {
         }
         current = std::forward<T>(value);
     }
-    MarkDirty(*it);
+    if (!S().sandboxed) MarkDirty(*it);
 }
 
 template <typename T>
 const T* Find(const std::string& key) {
-    const Map& values = S().values;
+    const Map& values = Current();
+    NoteRead(key, values);
     auto it = values.find(key);
     return it == values.end() ? nullptr : std::get_if<T>(&it->second.value);
 }
@@ -154,6 +194,8 @@ bool PlayerPrefs::Open(const std::string& filePath) {
 
 void PlayerPrefs::Close() {
     Store& s = S();
+    EndSandbox();
+    s.logging = false;
     if (s.writer) {
         s.writer->Stop(s.dirty);
         TakeNews();
@@ -190,9 +232,15 @@ void PlayerPrefs::SetInt(const std::string& key, int value) { Set(key, value); }
 void PlayerPrefs::SetFloat(const std::string& key, float value) { Set(key, value); }
 void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Set(key, std::string(value)); }
 
-bool PlayerPrefs::HasKey(const std::string& key) { return S().values.contains(key); }
+bool PlayerPrefs::HasKey(const std::string& key) {
+    const Map& values = Current();
+    NoteRead(key, values);
+    return values.contains(key);
+}
 
-void PlayerPrefs::Save() { S().saveAsked = true; }
+void PlayerPrefs::Save() {
+    if (!S().sandboxed) S().saveAsked = true;
+}
 
 void PlayerPrefs::Commit() {
     Store& s = S();
@@ -256,5 +304,41 @@ std::vector<std::string> PlayerPrefs::DumpLines() {
 }
 
 std::string PlayerPrefs::FilePath() { return IsOpen() ? S().path : std::string(); }
+
+void PlayerPrefs::BeginReadLog() {
+    Store& s = S();
+    s.logging = true;
+    s.seen.clear();
+    s.readLog.clear();
+}
+
+std::vector<StoredValue> PlayerPrefs::EndReadLog() {
+    Store& s = S();
+    s.logging = false;
+    s.seen.clear();
+    return std::move(s.readLog);
+}
+
+void PlayerPrefs::BeginSandbox(const std::vector<StoredValue>& values) {
+    Store& s = S();
+    s.sandbox.clear();
+    for (const StoredValue& v : values) {
+        switch (v.type) {
+            case StoredValue::Type::Absent: break;
+            case StoredValue::Type::Int: s.sandbox.insert_or_assign(v.key, Entry{Value(v.intValue), false}); break;
+            case StoredValue::Type::Float: s.sandbox.insert_or_assign(v.key, Entry{Value(v.floatValue), false}); break;
+            case StoredValue::Type::String: s.sandbox.insert_or_assign(v.key, Entry{Value(v.stringValue), false}); break;
+        }
+    }
+    s.sandboxed = true;
+}
+
+void PlayerPrefs::EndSandbox() {
+    Store& s = S();
+    s.sandboxed = false;
+    s.sandbox.clear();
+}
+
+bool PlayerPrefs::InSandbox() { return S().sandboxed; }
 
 }  // namespace engine

@@ -16,6 +16,16 @@
 
 namespace engine {
 
+// One stored value as it stood at a moment: absent, or a typed value (a replay keeps these).
+struct StoredValue {
+    enum class Type : unsigned char { Absent = 0, Int = 1, Float = 2, String = 3 };
+    std::string key;
+    Type type = Type::Absent;
+    int intValue = 0;
+    float floatValue = 0.0f;
+    std::string stringValue;
+};
+
 class PlayerPrefs {
 public:
     enum class State {
@@ -77,6 +87,17 @@ public:
     static std::vector<std::string> DumpLines();
     // The file given to the last successful Open, empty when none is open.
     static std::string FilePath();
+
+    // What a stretch of play read: from BeginReadLog on, the first read (Get*, HasKey) of each
+    // key notes its value as it stood then; a key written before it is read is not noted, as
+    // its later reads only see what the play itself wrote.
+    static void BeginReadLog();
+    static std::vector<StoredValue> EndReadLog();
+    // A replay's own values: until EndSandbox every read and write goes to `values` alone,
+    // nothing is handed to the file, and the player's values come back as they were.
+    static void BeginSandbox(const std::vector<StoredValue>& values);
+    static void EndSandbox();
+    static bool InSandbox();
 };
 
 }  // namespace engine

@@ -106,6 +106,8 @@ void MenuGameController::ShowGameStuff() {
 }
 
 void MenuGameController::ShowContinueGame() {
+    // Called every frame while the ball lies below the board: a fall is the panel's opening.
+    if (!continueGamePanel || !continueGamePanel->activeSelf()) ++fallCount;
     TurnOnOrOffWatchAdButton();
     if (scores_) {
         SetNumber(scoreText, scores_->GetScore());

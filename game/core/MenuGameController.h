@@ -56,6 +56,9 @@ public:
     engine::GameObjectRef leaderboardController;  // carries PlayGamesController
     engine::GameObjectRef levelDeterminer;
 
+    // How often the ball fell in this visit (each opening of the continue panel).
+    int fallCount = 0;
+
     void Start() override;
 
     void ShowMenuStuff();

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/platform/ReplaySession.h"
 #include "engine/services/GameServices.h"
 #include "game/core/MenuGameController.h"
 #include "game/services/LeaderboardOverlay.h"
@@ -93,6 +94,7 @@ bool PlayGamesController::IsSignedIn() {
 
 void PlayGamesController::AddScoreToLeaderBoard(const std::string& leaderBoard, std::int32_t score) {
     if (!IsSignedIn()) return;
+    if (engine::replay::Playing()) return;  // a game watched again is not played: nothing to submit
     GameServices::Active()->ReportScore(static_cast<std::int64_t>(score), leaderBoard, [](bool) {});
 }
 
