@@ -11,6 +11,9 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
 namespace engine {
 namespace {
 
@@ -123,7 +126,60 @@ bool ReadWav(const std::string& path, Parsed& parsed, std::string& why) {
     }
 }
 
+// Opens `path` as Ogg Vorbis; null and `why` when it is not one this game can play.
+stb_vorbis* OpenVorbis(const std::string& path, std::string& why) {
+    std::error_code ec;
+    const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
+    if (ec) {
+        why = "AudioClip: cannot open '" + path + "'";
+        return nullptr;
+    }
+    if (fileSize > MAX_WAV_BYTES) {
+        why = "AudioClip: '" + path + "' is too large to be a sound";
+        return nullptr;
+    }
+    int error = 0;
+    stb_vorbis* v = stb_vorbis_open_filename(path.c_str(), &error, nullptr);
+    if (!v) {
+        why = "AudioClip: '" + path + "' is not a playable Ogg Vorbis file (decoder error " +
+              std::to_string(error) + ")";
+        return nullptr;
+    }
+    return v;
+}
+
 }  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
+    return path.ends_with(".ogg") ? LoadOgg(path) : LoadWav(path);
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadOgg(const std::string& path) {
+    std::string why;
+    stb_vorbis* v = OpenVorbis(path, why);
+    if (!v) {
+        Debug::Log(why);
+        return nullptr;
+    }
+    const stb_vorbis_info info = stb_vorbis_get_info(v);
+    const unsigned frames = stb_vorbis_stream_length_in_samples(v);
+    stb_vorbis_close(v);
+    if (info.channels != 1 && info.channels != 2) why = "unsupported channel count " + std::to_string(info.channels);
+    else if (info.sample_rate < 1000 || info.sample_rate > 384000)
+        why = "unsupported sample rate " + std::to_string(info.sample_rate);
+    else if (frames == 0) why = "no audio data";
+    else if (frames > static_cast<unsigned>(INT32_MAX)) why = "too long";
+    if (!why.empty()) {
+        Debug::Log("AudioClip: '" + path + "' is not a playable Ogg Vorbis file: " + why);
+        return nullptr;
+    }
+    auto clip = std::shared_ptr<AudioClip>(new AudioClip(std::filesystem::path(path).stem().string(), {},
+                                                         info.channels, static_cast<int>(info.sample_rate)));
+    clip->source_ = path;
+    clip->vorbis_ = true;
+    clip->frames_ = static_cast<int>(frames);
+    return clip;
+}
 
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path) {
     Parsed parsed;
@@ -163,13 +219,13 @@ bool AudioClip::ReadFrames(int first, int count, std::vector<int16_t>& out) cons
                    samples_.begin() + static_cast<std::ptrdiff_t>(from + values));
         return true;
     }
+    if (vorbis_) return ReadVorbis(first, count, out);
     const size_t width = static_cast<size_t>(bits_ / 8);
     std::vector<unsigned char> bytes(values * width);
     std::ifstream in(source_, std::ios::binary);
     if (in) in.seekg(static_cast<std::streamoff>(dataOffset_ + from * width));
     if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        if (!readFailed_) Debug::Log("AudioClip: '" + source_ + "' changed since it was loaded");
-        readFailed_ = true;
+        FailRead();
         return false;
     }
     out.resize(values);
@@ -177,6 +233,48 @@ bool AudioClip::ReadFrames(int first, int count, std::vector<int16_t>& out) cons
         for (size_t i = 0; i < values; ++i) out[i] = static_cast<int16_t>(ReadU16(bytes.data() + 2 * i));
     } else {
         for (size_t i = 0; i < values; ++i) out[i] = static_cast<int16_t>((int(bytes[i]) - 128) * 256);
+    }
+    return true;
+}
+
+void AudioClip::FailRead() const {
+    if (!readFailed_) Debug::Log("AudioClip: '" + source_ + "' changed since it was loaded");
+    readFailed_ = true;
+}
+
+// `count` frames from `first` on (count already clamped to the clip). The decoder stays open
+// between reads; a read elsewhere than where the last one ended seeks first.
+bool AudioClip::ReadVorbis(int first, int count, std::vector<int16_t>& out) const {
+    if (!decoder_) {
+        std::string why;
+        decoder_ = OpenVorbis(source_, why);
+        decoderFrame_ = 0;
+        if (!decoder_) {
+            FailRead();
+            return false;
+        }
+    }
+    if (first != decoderFrame_) {
+        if (!stb_vorbis_seek(decoder_, static_cast<unsigned>(first))) {
+            FailRead();
+            return false;
+        }
+        decoderFrame_ = first;
+    }
+    out.resize(static_cast<size_t>(count) * static_cast<size_t>(channels_));
+    int got = 0;
+    while (got < count) {
+        const int n = stb_vorbis_get_samples_short_interleaved(
+            decoder_, channels_, out.data() + static_cast<size_t>(got) * static_cast<size_t>(channels_),
+            (count - got) * channels_);
+        if (n <= 0) break;
+        got += n;
+    }
+    decoderFrame_ += got;
+    if (got < count) {  // the file ends before the length its last page gave
+        out.clear();
+        FailRead();
+        return false;
     }
     return true;
 }
@@ -201,6 +299,7 @@ AudioClip::AudioClip(std::string n, std::vector<int16_t> samples, int channels, 
 }
 
 AudioClip::~AudioClip() {
+    if (decoder_) stb_vorbis_close(decoder_);
     ReleaseBuffer();
     AudioDevice::Unregister(this);
 }
@@ -224,6 +323,10 @@ unsigned AudioClip::Buffer() {
     alBufferData(id, channels_ == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
                  static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), sampleRate_);
     if (!source_.empty()) std::vector<int16_t>().swap(samples_);  // OpenAL has its own copy now
+    if (decoder_) {  // a clip held whole decodes nothing more
+        stb_vorbis_close(decoder_);
+        decoder_ = nullptr;
+    }
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &id);
         Debug::Log("AudioClip: cannot upload '" + name + "'");

@@ -128,7 +128,13 @@ std::shared_ptr<Texture> Resources::LoadSprite(const std::string& rawName) {
 std::shared_ptr<AudioClip> Resources::LoadClip(const std::string& name) {
     if (auto it = clips.find(name); it != clips.end()) return it->second;
     std::shared_ptr<AudioClip> c;
-    if (SafeName(name)) c = AudioClip::LoadWav((fs::path(root) / "sounds" / (name + ".wav")).string());
+    if (SafeName(name)) {
+        // The long sounds ship as Ogg Vorbis, the short ones as WAV.
+        const fs::path base = fs::path(root) / "sounds" / name;
+        std::error_code ec;
+        const fs::path ogg = fs::path(base).concat(".ogg");
+        c = fs::exists(ogg, ec) ? AudioClip::LoadOgg(ogg.string()) : AudioClip::LoadWav(fs::path(base).concat(".wav").string());
+    }
     clips[name] = c;
     return c;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Named resources over the built assets folder: "Ball_Materials/<name>" and
 // "Platform_Materials/<name>" are materials (materials/<path>.mat), pictures are sprites
-// (found by name under ui/, textures/ and pictures/), sounds are clips (sounds/<name>.wav).
+// (found by name under ui/, textures/ and pictures/), sounds are clips (sounds/<name>.ogg, or
+// sounds/<name>.wav for the short ones).
 // An unknown name gives null; the caller decides what that looks like.
 #include <memory>
 #include <string>

@@ -1,9 +1,11 @@
-// Loading WAV files: good files give their samples; broken ones give null and one log line.
+// Loading WAV and Ogg Vorbis files: good files give their samples; broken ones give null and one
+// log line (a cut Ogg Vorbis file may instead give the part of the sound it still holds).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,54 @@ TEST_F(ClipFiles, MissingFileOrFolderGivesNullAndOneLogLine) {
         EXPECT_EQ(AudioClip::LoadWav(path), nullptr);
         EXPECT_EQ(log.Lines(), std::vector<std::string>{"AudioClip: cannot open '" + path + "'"});
     }
+}
+
+// Ogg Vorbis: the game's own thunder, then broken copies of it.
+TEST_F(ClipFiles, OggVorbisLoadsAndBrokenCopiesFailCleanly) {
+    const std::string thunder = std::string(TILT_ASSET_DIR) + "/sounds/thunder.ogg";
+    std::ifstream in(thunder, std::ios::binary);
+    const Bytes good{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(good.size(), 4096u);
+    auto clip = AudioClip::Load(thunder);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->name, "thunder");
+    EXPECT_EQ(clip->channels(), 1);
+    EXPECT_EQ(clip->frequency(), 44100);
+    EXPECT_GT(clip->length(), 5.0f);
+
+    Bytes flipped = good;
+    for (size_t i = 200; i < 1200; ++i) flipped[i] = char(flipped[i] ^ 0x5A);  // the setup header
+    struct Case { const char* what; Bytes bytes; bool mayLoad; };
+    const std::vector<Case> cases = {
+        {"empty", "", false},
+        {"text", "this is not a sound", false},
+        {"a_wav", Riff(Fmt(1, 1, 44100, 16, 2) + Chunk("data", Pcm16({1, 2, 3, 4}))), false},
+        {"cut_in_headers", good.substr(0, 100), false},
+        {"setup_garbled", flipped, false},
+        {"cut_in_half", good.substr(0, good.size() / 2), true},
+        {"cut_near_end", good.substr(0, good.size() - 100), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::LogCapture log;
+        const std::string path = Write(std::string(c.what) + ".ogg", c.bytes);
+        auto broken = AudioClip::Load(path);
+        if (!broken) {
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_EQ(log.StartingWith("AudioClip: '" + path + "' is not a playable Ogg Vorbis file").size(), 1u)
+                << log.Lines()[0];
+            continue;
+        }
+        // What is left of a cut file plays as far as it goes, or says once that it cannot.
+        EXPECT_TRUE(c.mayLoad);
+        EXPECT_LE(broken->frames(), clip->frames());
+        const size_t values = broken->samples().size();
+        EXPECT_TRUE(values == size_t(broken->frames()) || values == 0u);
+        EXPECT_LE(log.Lines().size(), 1u);
+    }
+    engine::LogCapture log;
+    EXPECT_EQ(AudioClip::LoadOgg((dir / "nope.ogg").string()), nullptr);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"AudioClip: cannot open '" + (dir / "nope.ogg").string() + "'"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The sounds tilt_synth renders at build time: present, playable, the right length, with
-// rumble and wind where the game seeks into them, a thunder as long as the lightning, seamless
-// loops that keep their level, and the same on every build.
+// The sounds tilt_synth renders at build time, as the game ships them (the long ones encoded as
+// Ogg Vorbis): present, playable, the right length, with rumble and wind where the game seeks
+// into them, a thunder as long as the lightning, seamless loops that keep their level, as long
+// and as loud as the synthesiser's WAVs, and the same on every build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,13 @@ namespace {
 using engine::AudioClip;
 
 const std::string SOUNDS = std::string(TILT_ASSET_DIR) + "/sounds/";
+const std::string WAVS = std::string(TILT_BINARY_DIR) + "/synth-wav/";
+
+// The sound as the game loads it: its Ogg Vorbis file when it has one, else its WAV.
+std::shared_ptr<AudioClip> Shipped(const std::string& name) {
+    const std::string ogg = SOUNDS + name + ".ogg";
+    return std::filesystem::exists(ogg) ? AudioClip::LoadOgg(ogg) : AudioClip::LoadWav(SOUNDS + name + ".wav");
+}
 
 float Rms(const AudioClip& clip, float from, float to) {
     const auto& s = clip.samples();
@@ -40,7 +49,7 @@ const Sound SOUND_TABLE[] = {
 TEST(Sounds, EveryClipLoadsAsMono44kWithItsLengthAndIsAudible) {
     for (const Sound& s : SOUND_TABLE) {
         SCOPED_TRACE(s.name);
-        auto clip = AudioClip::LoadWav(SOUNDS + s.name + ".wav");
+        auto clip = Shipped(s.name);
         ASSERT_TRUE(clip);
         EXPECT_EQ(clip->name, s.name);
         EXPECT_EQ(clip->channels(), 1);
@@ -59,7 +68,7 @@ TEST(Sounds, LongWeatherKeepsGoingPastWhereTheGameSeeks) {
     struct Seek { const char* name; float at; };
     for (const Seek& s : {Seek{"earthquake", 13.0f}, Seek{"hurricane", 11.0f}}) {
         SCOPED_TRACE(s.name);
-        auto clip = AudioClip::LoadWav(SOUNDS + s.name + ".wav");
+        auto clip = Shipped(s.name);
         ASSERT_TRUE(clip);
         const float body = Rms(*clip, 2.0f, s.at);
         const float tail = Rms(*clip, s.at, s.at + 2.0f);
@@ -69,7 +78,7 @@ TEST(Sounds, LongWeatherKeepsGoingPastWhereTheGameSeeks) {
 }
 
 TEST(Sounds, ThunderLastsTheWholeLightning) {
-    auto clip = AudioClip::LoadWav(SOUNDS + "thunder.wav");
+    auto clip = Shipped("thunder");
     ASSERT_TRUE(clip);
     // Still rolling in the lightning's last second (it lasts 5 s), silent once it is over.
     EXPECT_GT(Rms(*clip, 4.0f, 4.6f), 0.1f * Rms(*clip, 0.0f, 1.0f));
@@ -80,7 +89,7 @@ TEST(Sounds, ThunderLastsTheWholeLightning) {
 TEST(Sounds, LoopsWrapWithoutAClickAndHoldTheirLevel) {
     for (const char* name : {"rain", "wind", "music_menu", "music_play"}) {
         SCOPED_TRACE(name);
-        auto clip = AudioClip::LoadWav(SOUNDS + name + ".wav");
+        auto clip = Shipped(name);
         ASSERT_TRUE(clip);
         const auto& s = clip->samples();
         const float rms = Rms(*clip, 0.0f, clip->length());
@@ -102,6 +111,55 @@ TEST(Sounds, LoopsWrapWithoutAClickAndHoldTheirLevel) {
     }
 }
 
+// Encoding keeps what the synthesiser made: the long sounds ship as Ogg Vorbis, the short ones
+// as the WAV itself; each has the WAV's exact length, and its loudness (over the whole clip and
+// over each half second of it) within 1 dB of the WAV's.
+TEST(Sounds, ShippedSoundsKeepTheSynthesisersLengthAndLoudness) {
+    for (const Sound& s : SOUND_TABLE) {
+        SCOPED_TRACE(s.name);
+        auto wav = AudioClip::LoadWav(WAVS + s.name + ".wav");
+        auto shipped = Shipped(s.name);
+        ASSERT_TRUE(wav);
+        ASSERT_TRUE(shipped);
+        const bool encoded = std::filesystem::exists(SOUNDS + s.name + ".ogg");
+        EXPECT_EQ(encoded, wav->length() > 1.0f);
+        EXPECT_NE(encoded, std::filesystem::exists(SOUNDS + s.name + ".wav"));  // one form only
+        EXPECT_EQ(shipped->frames(), wav->frames());
+        EXPECT_EQ(shipped->frequency(), wav->frequency());
+        const auto db = [](float a, float b) { return 20.0f * std::log10(a / b); };
+        EXPECT_NEAR(db(Rms(*shipped, 0.0f, wav->length()), Rms(*wav, 0.0f, wav->length())), 0.0f, 1.0f);
+        for (float t = 0.0f; t + 0.5f <= wav->length(); t += 0.5f) {
+            const float level = Rms(*wav, t, t + 0.5f);
+            if (level < 0.01f) continue;  // a fade's quiet end: too little to measure in dB
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(db(Rms(*shipped, t, t + 0.5f), level), 0.0f, 1.0f);
+        }
+    }
+}
+
+// A streamed Ogg Vorbis clip read in pieces, out of order and across its end, gives the same
+// samples as the whole clip decoded at once.
+TEST(Sounds, VorbisPiecesMatchTheWholeClip) {
+    auto clip = Shipped("music_menu");
+    ASSERT_TRUE(clip);
+    ASSERT_TRUE(std::filesystem::exists(SOUNDS + "music_menu.ogg"));
+    EXPECT_TRUE(clip->streamed());
+    const std::vector<int16_t> whole = clip->samples();
+    ASSERT_EQ(whole.size(), static_cast<size_t>(clip->frames()));
+    auto reader = Shipped("music_menu");  // a fresh decoder, so the reads below seek
+    struct Read { int first, count; };
+    const int n = clip->frames();
+    for (const Read& r : {Read{0, 22050}, Read{22050, 22050}, Read{n / 2, 1000}, Read{7, 3},
+                          Read{n - 500, 22050}, Read{0, 10}}) {
+        SCOPED_TRACE(r.first);
+        std::vector<int16_t> got;
+        ASSERT_TRUE(reader->ReadFrames(r.first, r.count, got));
+        const int expect = std::min(r.count, n - r.first);
+        ASSERT_EQ(got.size(), static_cast<size_t>(expect));
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin() + r.first));
+    }
+}
+
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -116,7 +174,7 @@ TEST(Sounds, RenderingAgainGivesTheSameBytes) {
         SCOPED_TRACE(name);
         const std::string again = Slurp((dir / (std::string(name) + ".wav")).string());
         EXPECT_FALSE(again.empty());
-        EXPECT_TRUE(again == Slurp(SOUNDS + name + ".wav"));
+        EXPECT_TRUE(again == Slurp(WAVS + name + ".wav"));
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "click.wav"));  // only the sounds asked for
     EXPECT_NE(std::system((tool + " " + dir.string() + " no_such_sound 2>/dev/null").c_str()), 0);

@@ -35,6 +35,14 @@ bool WriteWav(const std::string& path, const Signal& samples) {
         const double c = std::clamp(static_cast<double>(v), -1.0, 1.0);
         PutU16(b, static_cast<uint16_t>(static_cast<int16_t>(std::lround(c * 32767.0))));
     }
+    // A file that already holds these bytes is left as it is, so the build sees nothing new
+    // and does not encode the sound again.
+    if (std::FILE* old = std::fopen(path.c_str(), "rb")) {
+        std::string had(b.size() + 1, '\0');
+        const size_t n = std::fread(had.data(), 1, had.size(), old);
+        std::fclose(old);
+        if (n == b.size() && had.compare(0, n, b) == 0) return true;
+    }
     // Written under a temporary name and renamed, so a failed build never leaves half a file.
     const std::string tmp = path + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
