@@ -181,6 +181,19 @@ std::shared_ptr<AudioClip> AudioClip::LoadOgg(const std::string& path) {
     return clip;
 }
 
+std::shared_ptr<AudioClip> AudioClip::Expected(const std::string& path, int frames, int channels, int sampleRate) {
+    if ((channels != 1 && channels != 2) || sampleRate < 1000 || sampleRate > 384000 || frames <= 0) {
+        Debug::Log("AudioClip: bad format given for '" + path + "'");
+        return nullptr;
+    }
+    auto clip = std::shared_ptr<AudioClip>(
+        new AudioClip(std::filesystem::path(path).stem().string(), {}, channels, sampleRate));
+    clip->source_ = path;
+    clip->vorbis_ = true;
+    clip->frames_ = frames;
+    return clip;
+}
+
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path) {
     Parsed parsed;
     std::string why;

@@ -25,6 +25,10 @@ public:
     static std::shared_ptr<AudioClip> LoadOgg(const std::string& path);
     // LoadOgg for a name ending in ".ogg", LoadWav otherwise.
     static std::shared_ptr<AudioClip> Load(const std::string& path);
+    // An Ogg Vorbis file still on its way (the browser fetches it after the first screen), of
+    // the given length and format: its samples read once the file is there. Null for bad
+    // arguments.
+    static std::shared_ptr<AudioClip> Expected(const std::string& path, int frames, int channels, int sampleRate);
     // A clip from samples already in memory (interleaved when stereo). Null for bad arguments.
     static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<int16_t> samples,
                                                   int channels, int sampleRate);

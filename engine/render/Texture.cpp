@@ -1,5 +1,8 @@
 #include "engine/render/Texture.h"
 
+#include <filesystem>
+#include <map>
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,8 +111,42 @@ Texture& Texture::operator=(Texture&& other) noexcept {
 
 Texture::~Texture() { gpu::QueueDelete(gpu::Kind::Texture, glId, gpuGeneration); }
 
+namespace {
+// Files still on their way, with their size in pixels.
+std::map<std::string, std::pair<int, int>>& Expected() {
+    static std::map<std::string, std::pair<int, int>> files;
+    return files;
+}
+bool FileThere(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+}  // namespace
+
+void Texture::ExpectFile(const std::string& path, int w, int h) {
+    if (w > 0 && h > 0) Expected()[path] = {w, h};
+}
+void Texture::ClearExpected() { Expected().clear(); }
+
+bool Texture::Arrived() const {
+    if (source.empty()) return true;
+    auto it = Expected().find(source);
+    if (it == Expected().end()) return true;
+    if (!FileThere(source)) return false;
+    Expected().erase(it);
+    return true;
+}
+
 std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
     int w = 0, h = 0, channels = 0;
+    if (auto it = Expected().find(path); it != Expected().end() && !FileThere(path)) {
+        auto tex = std::make_shared<Texture>();
+        tex->name = path;
+        tex->source = path;
+        tex->width = tex->fileWidth = it->second.first;
+        tex->height = tex->fileHeight = it->second.second;
+        return tex;
+    }
     if (!stbi_info(path.c_str(), &w, &h, &channels) || w <= 0 || h <= 0) {
         const char* why = stbi_failure_reason();
         Debug::Log("Texture: cannot load '" + path + "' (" + (why ? why : "unknown error") + ")");
@@ -141,6 +178,7 @@ bool Texture::Decode() const {
     const size_t bytes = static_cast<size_t>(width) * height * 4;
     if (width > 0 && height > 0 && pixels.size() == bytes) return true;
     if (source.empty() || decodeFailed) return false;
+    if (!Arrived()) return false;  // still on its way: drawn once it is there
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(source.c_str(), &w, &h, &channels, 4);
     if (!data || w != fileWidth || h != fileHeight) {

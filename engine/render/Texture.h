@@ -37,8 +37,17 @@ public:
     bool mipmaps = true;
 
     // A PNG (or any format stb_image reads), decoded when first needed. Returns null (and logs
-    // why) when the file is missing or its header unreadable.
+    // why) when the file is missing or its header unreadable, unless the file is one that is
+    // still on its way (ExpectFile): then the picture has its size and no pixels until the file
+    // is there, and Decode() says false without a word meanwhile.
     static std::shared_ptr<Texture> FromFile(const std::string& path);
+    // `path` (w x h pixels) is still arriving (the browser fetches most pictures after the
+    // first screen is up); ClearExpected() forgets every such file.
+    static void ExpectFile(const std::string& path, int w, int h);
+    static void ClearExpected();
+    // The file's picture can be decoded now: its file is there (always so for pictures made in
+    // memory and files not expected).
+    bool Arrived() const;
     // Makes sure the pixels are in memory, decoding the file if need be (a file that fails to
     // decode is logged once). True when the picture has its pixels.
     bool Decode() const;

@@ -1,9 +1,11 @@
 #include "engine/resources/Resources.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
@@ -16,6 +18,7 @@ std::map<std::string, std::shared_ptr<Material>> materials;
 std::map<std::string, std::shared_ptr<Texture>> sprites;
 std::map<std::string, std::shared_ptr<AudioClip>> clips;
 
+
 // A resource name must stay inside the assets folder.
 bool SafeName(const std::string& n) {
     if (n.empty() || n.size() > 200 || n[0] == '/' || n.find('\\') != std::string::npos) return false;
@@ -24,14 +27,70 @@ bool SafeName(const std::string& n) {
     return true;
 }
 std::string StripPng(std::string n) {
-    if (n.size() > 4 && n.ends_with(".png")) n.resize(n.size() - 4);
+    if (n.size() > 4 && (n.ends_with(".png") || n.ends_with(".jpg"))) n.resize(n.size() - 4);
     return n;
+}
+// Files still on their way (later.txt), by path under the root.
+struct LaterSound { int frames, channels, rate; };
+std::map<std::string, LaterSound> laterSounds;
+std::vector<std::string> laterFiles;  // every listed file, as full paths
+bool allArrived = true;
+
+bool Later(const fs::path& p) {
+    return std::find(laterFiles.begin(), laterFiles.end(), p.string()) != laterFiles.end();
+}
+
+// Reads root/later.txt when there is one (at most 64 KiB, malformed lines are logged and skipped).
+void ReadLater() {
+    laterSounds.clear();
+    laterFiles.clear();
+    Texture::ClearExpected();
+    allArrived = true;
+    std::ifstream in(fs::path(root) / "later.txt");
+    if (!in) return;
+    std::string line;
+    size_t read = 0;
+    int number = 0;
+    while (std::getline(in, line) && (read += line.size() + 1) <= 64 * 1024) {
+        ++number;
+        std::istringstream ls(line);
+        std::string kind, rel;
+        long a = 0, b = 0, c = 0;
+        ls >> kind >> rel;
+        bool ok = SafeName(rel);
+        if (ok && kind == "picture") {
+            ok = static_cast<bool>(ls >> a >> b) && a > 0 && b > 0 && a <= 16384 && b <= 16384;
+            if (ok) Texture::ExpectFile((fs::path(root) / rel).string(), static_cast<int>(a), static_cast<int>(b));
+        } else if (ok && kind == "sound") {
+            ok = static_cast<bool>(ls >> a >> b >> c) && a > 0 && a < (1L << 31) && (b == 1 || b == 2) && c >= 1000 &&
+                 c <= 384000;
+            if (ok) laterSounds[rel] = {static_cast<int>(a), static_cast<int>(b), static_cast<int>(c)};
+        } else if (ok && kind != "file") {
+            ok = false;
+        }
+        if (!ok) {
+            if (!line.empty()) Debug::Log("Resources: later.txt line " + std::to_string(number) + " is not understood");
+            continue;
+        }
+        laterFiles.push_back((fs::path(root) / rel).string());
+    }
+    allArrived = laterFiles.empty();
 }
 }  // namespace
 
 void Resources::SetRoot(const std::string& dir) {
     root = dir;
     ClearCache();
+    ReadLater();
+}
+
+bool Resources::AllArrived() {
+    if (allArrived) return true;
+    std::error_code ec;
+    for (const std::string& f : laterFiles)
+        if (!fs::is_regular_file(f, ec)) return false;
+    allArrived = true;
+    return true;
 }
 const std::string& Resources::Root() { return root; }
 
@@ -108,16 +167,18 @@ std::shared_ptr<Texture> Resources::LoadSprite(const std::string& rawName) {
     std::shared_ptr<Texture> t;
     std::string name = StripPng(rawName);
     if (SafeName(name)) {
+        // Transparent pictures are PNG, opaque ones JPEG.
         for (const char* dir : {"ui", "textures", "pictures", ""}) {
-            fs::path p = fs::path(root) / dir / (name + ".png");
-            std::error_code ec;
-            if (fs::exists(p, ec)) {
-                t = Texture::FromFile(p.string());
-                if (t) {
-                    t->name = name;
+            for (const char* ext : {".png", ".jpg"}) {
+                fs::path p = fs::path(root) / dir / (name + ext);
+                std::error_code ec;
+                if (fs::exists(p, ec) || Later(p)) {
+                    t = Texture::FromFile(p.string());
+                    if (t) t->name = name;
                     break;
                 }
             }
+            if (t) break;
         }
     }
     if (!t) Debug::Log("Sprite '" + rawName + "' not found");
@@ -133,7 +194,13 @@ std::shared_ptr<AudioClip> Resources::LoadClip(const std::string& name) {
         const fs::path base = fs::path(root) / "sounds" / name;
         std::error_code ec;
         const fs::path ogg = fs::path(base).concat(".ogg");
-        c = fs::exists(ogg, ec) ? AudioClip::LoadOgg(ogg.string()) : AudioClip::LoadWav(fs::path(base).concat(".wav").string());
+        const auto later = laterSounds.find("sounds/" + name + ".ogg");
+        if (later != laterSounds.end() && !fs::exists(ogg, ec))
+            c = AudioClip::Expected(ogg.string(), later->second.frames, later->second.channels, later->second.rate);
+        else if (fs::exists(ogg, ec))
+            c = AudioClip::LoadOgg(ogg.string());
+        else
+            c = AudioClip::LoadWav(fs::path(base).concat(".wav").string());
     }
     clips[name] = c;
     return c;

@@ -25,6 +25,13 @@ public:
     // Parses the text of a material file ("color r g b a", "texture rel/path.png", ...).
     static std::shared_ptr<Material> ParseMaterial(const std::string& text, const std::string& name);
     static void ClearCache();
+    // The browser fetches most of the assets after the first screen is up: the root's
+    // "later.txt" lists them ("picture REL W H", "sound REL FRAMES CHANNELS RATE"), and their
+    // pictures and sounds load as ones still on their way (Texture::ExpectFile,
+    // AudioClip::Expected). Read by SetRoot; nothing is listed on the desktop.
+    // True once every listed file is there (always true with none listed): what shows or plays
+    // them waits for it.
+    static bool AllArrived();
     // Lets go of the GPU copies (and decoded pixels) of the pictures that nothing but this cache
     // holds any more, a material's texture too: the scene that showed them is gone. Their files
     // give them back when they are drawn again.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/resources/Resources.h"
 #include "game/core/GameConstants.h"
 #include "game/core/ScoringSystem.h"
 
@@ -46,6 +47,11 @@ void SeasonController::Update() {
     const std::int32_t score = s ? s->score : 0;
     // One step a frame: a score that leaps several thousands catches up over as many frames.
     if (static_cast<long long>(indexTracker) < static_cast<long long>(originalRandomIndex) + score / 1000) {
+        // The next picture may still be downloading (the browser): the one shown stays until then.
+        if (!backgrounds.empty()) {
+            const auto& next = backgrounds[static_cast<size_t>((currentRandomIndex + 1) % kCycle) % backgrounds.size()];
+            if (next && !next->Arrived()) return;
+        }
         currentRandomIndex = (currentRandomIndex + 1) % kCycle;
         ActivateBackgroundWithIndex(currentRandomIndex);
         ++indexTracker;

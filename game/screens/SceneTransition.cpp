@@ -8,6 +8,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "game/core/GameConstants.h"
 
 namespace game {
 using namespace engine;
@@ -83,6 +84,9 @@ void TransitionAnimator::Place() {
 Routine SceneTransition::LoadScene(std::string sceneName) {
     if (TransitionAnimator* a = animator.get()) a->SetTrigger(TransitionAnimator::ANIMATE_TRIGGER);
     co_await WaitForSeconds{TRANSITION_TIME};
+    // In the browser the shop's pictures may still be downloading: the curtain stays closed
+    // until they are there.
+    if (sceneName == GameConstants::SHOP_SCENE) co_await WaitUntil{[] { return Resources::AllArrived(); }};
     SceneManager::LoadSceneAsync(sceneName);
 }
 

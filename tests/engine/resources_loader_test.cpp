@@ -4,7 +4,13 @@
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "TempFolder.h"
 
 using namespace engine;
 
@@ -75,6 +81,57 @@ TEST_F(ResourcesTest, MaterialTextParsesItsKeysAndIgnoresJunk) {
     EXPECT_FLOAT_EQ(m->color.a, 1.0f);
     EXPECT_FLOAT_EQ(m->shininess, 8.0f);
     EXPECT_TRUE(m->unlit);
+}
+
+
+// Files the browser fetches after the first screen: listed in later.txt, they load as pictures
+// of the listed size and sounds of the listed length before they are there, draw and play once
+// they are, and AllArrived() says when every one has come. A line it cannot read is skipped.
+TEST(ResourcesLater, ListedFilesLoadBeforeTheyArriveAndWorkOnceThere) {
+    namespace fs = std::filesystem;
+    TempFolder root(fs::path(TILT_BINARY_DIR) / "resources_later_test");
+    const fs::path built = TILT_ASSET_DIR;
+    fs::create_directories(root / "pictures");
+    fs::create_directories(root / "sounds");
+    std::ofstream(root / "later.txt") << "picture pictures/space_1.jpg 540 960\n"
+                                         "sound sounds/thunder.ogg 250000 1 44100\n"
+                                         "picture ../escape.jpg 4 4\n"
+                                         "sound sounds/bad.ogg 10 6 44100\n"
+                                         "nonsense\n";
+    Debug::SetStderrEnabled(false);
+    LogCapture log;
+    Resources::SetRoot(root.string());
+    EXPECT_EQ(log.StartingWith("Resources: later.txt line ").size(), 3u);
+    EXPECT_FALSE(Resources::AllArrived());
+
+    auto picture = Resources::LoadSprite("space_1");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 540);
+    EXPECT_EQ(picture->height, 960);
+    EXPECT_FALSE(picture->Arrived());
+    EXPECT_FALSE(picture->Decode());
+    EXPECT_TRUE(picture->Valid());  // it will decode once its file is there
+    auto clip = Resources::LoadClip("thunder");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->frames(), 250000);
+    EXPECT_EQ(Resources::LoadSprite("escape"), nullptr);  // never listed
+    EXPECT_TRUE(log.StartingWith("Texture:").empty());
+
+    fs::copy_file(built / "pictures/space_1.jpg", root / "pictures/space_1.jpg");
+    EXPECT_FALSE(Resources::AllArrived());  // the sound is still on its way
+    EXPECT_TRUE(picture->Arrived());
+    EXPECT_TRUE(picture->Decode());
+    EXPECT_EQ(picture->pixels.size(), size_t(540) * 960 * 4);
+
+    fs::copy_file(built / "sounds/thunder.ogg", root / "sounds/thunder.ogg");
+    EXPECT_TRUE(Resources::AllArrived());
+    std::vector<int16_t> samples;
+    EXPECT_TRUE(clip->ReadFrames(0, 1000, samples));
+    EXPECT_EQ(samples.size(), 1000u);
+
+    Resources::SetRoot(TILT_ASSET_DIR);  // no list: everything is there
+    EXPECT_TRUE(Resources::AllArrived());
+    Debug::SetStderrEnabled(true);
 }
 
 }  // namespace
