@@ -133,7 +133,11 @@ async function browserFrames(base, size) {
     let exited;
     const done = new Promise((resolve) => { exited = resolve; });
     let started = null;
-    page.on('console', (m) => { if (m.text().startsWith('[exit] ')) exited(); });
+    let heap = '';
+    page.on('console', (m) => {
+      if (m.text().startsWith('[memory] ')) heap = m.text().replace(/^.*=/, '');
+      if (m.text().startsWith('[exit] ')) exited();
+    });
     const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
       .map((x) => [x.name, x.value]));
     await page.goto(base + '?' + new URLSearchParams({ ...BUSY, size }).toString());
@@ -149,7 +153,8 @@ async function browserFrames(base, size) {
     console.log(`Browser, busy play at ${size}: ${task.toFixed(2)} ms of main-thread tasks per frame ` +
                 `(${script.toFixed(2)} ms of it in the game's code), ` +
                 `${((cpu1 - cpu0) / FRAMES).toFixed(2)} ms of CPU in all the browser's processes, ` +
-                `${((wall1 - wall0) / FRAMES).toFixed(2)} ms of wall time, ${FRAMES} frames`);
+                `${((wall1 - wall0) / FRAMES).toFixed(2)} ms of wall time, ${FRAMES} frames; ` +
+                `the game's memory reached ${heap ? (Number(heap) / 1048576).toFixed(1) + ' MiB' : '(not said)'}`);
   } finally {
     await close();
   }

@@ -61,16 +61,44 @@ function(tilt_web_site target)
   set(_lib ${PROJECT_SOURCE_DIR}/engine/platform/WebLibrary.js)
   set(_phone_lib ${PROJECT_SOURCE_DIR}/engine/platform/PhoneLibrary.js)
   set(_fonts /usr/share/fonts/truetype/dejavu)
+  # The first screen's assets go into tiltball.data; the rest into the site's later.HASH.bin,
+  # which the page fetches once the menu is up (web/split_assets.py). Done at every build (it
+  # takes a moment); the stamp changes, and the link packs again, only when the first screen's
+  # files do.
+  set(_first ${PROJECT_BINARY_DIR}/first-assets)
+  set(_stamp ${PROJECT_BINARY_DIR}/first-assets.stamp)
+  add_custom_target(tilt_web_assets
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TILT_WEB_SITE}
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/web/split_assets.py ${TILT_WEB_ASSETS} ${TILT_WEB_SITE} ${_first} ${_stamp}
+    BYPRODUCTS ${_stamp}
+    COMMENT "Splitting the assets into the first screen's and the rest"
+    VERBATIM)
+  # The text fonts, where the game looks for them on Debian (fonts-dejavu-core), cut down to
+  # the scripts a player's name is likely written in (Latin, Greek, Cyrillic, Armenian, Hebrew)
+  # and the symbols: a fifth of their size.
+  set(_subset ${PROJECT_BINARY_DIR}/fonts)
+  set(_unicodes "U+0020-007E,U+00A0-052F,U+0530-058F,U+0590-05FF,U+1E00-1FFF,U+2000-2BFF,U+FB00-FB4F,U+FFFD")
+  set(_font_files)
+  foreach(f DejaVuSans DejaVuSans-Bold)
+    add_custom_command(OUTPUT ${_subset}/${f}.ttf
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_subset}
+      COMMAND /usr/bin/python3 -m fontTools.subset ${_fonts}/${f}.ttf --unicodes=${_unicodes}
+              --layout-features=* --output-file=${_subset}/${f}.ttf
+      DEPENDS ${_fonts}/${f}.ttf
+      COMMENT "Cutting ${f}.ttf down for the browser"
+      VERBATIM)
+    list(APPEND _font_files ${_subset}/${f}.ttf)
+  endforeach()
+  add_custom_target(tilt_web_fonts DEPENDS ${_font_files})
+  add_dependencies(${target} tilt_web_assets tilt_web_fonts)
   target_link_options(${target} PRIVATE
-    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB
     -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=FS -lidbfs.js
     "SHELL:--js-library ${_lib}" "SHELL:--js-library ${_phone_lib}"
-    "SHELL:--preload-file ${TILT_WEB_ASSETS}@/assets"
-    "SHELL:--exclude-file '*.cmake'" "SHELL:--exclude-file CMakeFiles"
-    # The text font, where the game looks for it on Debian (fonts-dejavu-core).
-    "SHELL:--preload-file ${_fonts}/DejaVuSans.ttf@${_fonts}/DejaVuSans.ttf"
-    "SHELL:--preload-file ${_fonts}/DejaVuSans-Bold.ttf@${_fonts}/DejaVuSans-Bold.ttf")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_lib} ${_phone_lib})
+    "SHELL:--preload-file ${_first}@/assets"
+    "SHELL:--preload-file ${_subset}/DejaVuSans.ttf@${_fonts}/DejaVuSans.ttf"
+    "SHELL:--preload-file ${_subset}/DejaVuSans-Bold.ttf@${_fonts}/DejaVuSans-Bold.ttf")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_lib} ${_phone_lib} ${_stamp} ${_font_files})
   # The home-screen icon in the sizes phones ask for, from the game's own icon drawing.
   find_program(RSVG_CONVERT rsvg-convert REQUIRED)
   set(_icon ${PROJECT_SOURCE_DIR}/assets/ui/icon.svg)

@@ -1,6 +1,9 @@
-// Starts the game in the page: checks for WebGL 2, downloads the game's files (with a retry on
-// failure), turns the query string into the game's command line, and shows why when the game
-// cannot start. The game's own glue is WebLibrary.js, linked into tiltball.js.
+// Starts the game in the page: checks for WebGL 2, downloads the game's code and the first
+// screen's files (with a retry on failure, the progress in bytes), turns the query string into
+// the game's command line, and shows why when the game cannot start. Once the menu is drawn it
+// fetches the rest of the assets (later.json names them and the file that holds them) and
+// writes each where the game looks for it; what needs one waits until it is there. The game's
+// own glue is WebLibrary.js, linked into tiltball.js.
 //
 // Query string: every NAME=VALUE is the flag --NAME VALUE (a repeated name repeats the flag);
 // the switches (autopilot, dump-prefs, headless, no-render, help, version) take 1 or 0;
@@ -10,6 +13,10 @@
   var SWITCHES = ['autopilot', 'dump-prefs', 'headless', 'no-render', 'help', 'version'];
   var FILES = ['tiltball.wasm', 'tiltball.data'];
   var SCRIPT_PATH = '/input/script.txt';
+  var ASSET_ROOT = '/assets/';
+  // Resolves once every file of the game is on the page (phone.js then keeps them offline).
+  var allLoaded;
+  window.tiltballLoaded = new Promise(function (resolve) { allLoaded = resolve; });
 
   var canvas = document.getElementById('canvas');
   var box = document.getElementById('message');
@@ -76,7 +83,9 @@
     });
   }
 
-  var loaded = {}, scriptText = null;
+  var loaded = {}, scriptText = null, compiled = null;
+
+  function megabytes(n) { return (n / 1e6).toFixed(1); }
 
   function fetchAll(cmd) {
     var sizes = {};
@@ -86,11 +95,20 @@
         var g = 0, t = 0;
         Object.keys(sizes).forEach(function (k) { g += sizes[k][0]; t += sizes[k][1]; });
         bar.style.width = (t ? Math.round(100 * g / t) : 0) + '%';
+        document.getElementById('message-text').textContent =
+          'Loading… ' + megabytes(g) + ' of ' + megabytes(t) + ' MB';
       };
     }
     show('Tiltball', 'Loading…');
     var jobs = FILES.filter(function (f) { return !loaded[f]; }).map(function (f) {
-      return download(f, progress(f)).then(function (data) { loaded[f] = data; });
+      return download(f, progress(f)).then(function (data) {
+        loaded[f] = data;
+        // The code compiles while the rest downloads.
+        if (f === 'tiltball.wasm' && !compiled && window.WebAssembly && WebAssembly.compile) {
+          compiled = WebAssembly.compile(data);
+          compiled.catch(function () {});  // reported by the game's own load when it fails
+        }
+      });
     });
     if (cmd.scriptUrl !== null && scriptText === null) {
       jobs.push(fetch(cmd.scriptUrl).then(function (r) {
@@ -101,12 +119,58 @@
     return Promise.all(jobs);
   }
 
+  // The rest of the assets, after the first frame: written into the game's files as one
+  // download; a failed one is tried again a few times, then left (the game keeps waiting for
+  // what it needs, and the next visit fetches it).
+  function fetchLater(attempt) {
+    attempt = attempt || 0;
+    fetch('later.json', { credentials: 'same-origin', cache: 'no-cache' }).then(function (r) {
+      if (!r.ok) throw new Error('later.json: HTTP ' + r.status);
+      return r.json();
+    }).then(function (list) {
+      if (!list || typeof list.bundle !== 'string' || !/^later\.[0-9a-f]{16}\.bin$/.test(list.bundle) ||
+          !Array.isArray(list.files)) {
+        throw new Error('later.json is not a list of files');
+      }
+      return download(list.bundle, function () {}).then(function (data) {
+        var bytes = new Uint8Array(data);
+        list.files.forEach(function (entry) {
+          var rel = String(entry[0]), at = Number(entry[1]), size = Number(entry[2]);
+          if (!/^[A-Za-z0-9_]+(\/[A-Za-z0-9_.-]+)*$/.test(rel) || rel.indexOf('..') >= 0 ||
+              !(at >= 0 && size >= 0 && at + size <= bytes.length)) {
+            console.log('Assets: skipped a bad entry in later.json');
+            return;
+          }
+          var path = ASSET_ROOT + rel;
+          Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+          // Written under another name and renamed, so the game never reads half a file.
+          Module.FS.writeFile(path + '.part', bytes.subarray(at, at + size));
+          Module.FS.rename(path + '.part', path);
+        });
+        console.log('Assets: the rest arrived (' + megabytes(bytes.length) + ' MB)');
+        allLoaded();
+      });
+    }).catch(function (e) {
+      console.log('Assets: ' + (e.message || e) + (attempt < 4 ? '; trying again' : '; giving up for now'));
+      if (attempt < 4) setTimeout(function () { fetchLater(attempt + 1); }, 2000 * (attempt + 1));
+    });
+  }
+
   function startGame(cmd) {
     window.Module = {
       canvas: canvas,
       arguments: cmd.args,
       fixedCanvasSize: false,
       wasmBinary: loaded['tiltball.wasm'],
+      // The module compiled during the downloads; without one the game compiles it itself.
+      instantiateWasm: compiled ? function (imports, done) {
+        compiled.then(function (module) {
+          return WebAssembly.instantiate(module, imports).then(function (instance) { done(instance, module); });
+        }).catch(function (e) {
+          show('Tiltball could not start', 'The game\'s code did not load in this browser.', String(e));
+        });
+        return {};
+      } : undefined,
       getPreloadedPackage: function (name) { return loaded[name.replace(/^.*\//, '')] || null; },
       print: function (text) { console.log(text); },
       printErr: function (text) {
@@ -121,6 +185,7 @@
         }
       }],
       onRuntimeInitialized: function () { box.hidden = true; canvas.focus(); },
+      onFirstFrame: function () { fetchLater(0); },
       onGameExit: function (status) {
         if (status !== 0) show('Tiltball could not start', 'The game stopped with status ' + status + '.', stderrTail.join('\n'));
       },
@@ -147,14 +212,17 @@
     document.body.appendChild(tag);
   }
 
+  // The downloads start at once; the WebGL check (which can take a while where the browser
+  // draws on the CPU) and the code's compilation run while they go on.
   function run() {
+    var cmd = commandLine(new URLSearchParams(location.search));
+    var downloads = fetchAll(cmd);
     if (!hasWebGL2()) {
       show('Tiltball needs WebGL 2', 'This browser cannot draw the game: it has no WebGL 2. ' +
            'Try a current Chrome, Firefox, Safari or Edge, and check that hardware acceleration is on.');
       return;
     }
-    var cmd = commandLine(new URLSearchParams(location.search));
-    fetchAll(cmd).then(function () { startGame(cmd); }, function (e) {
+    downloads.then(function () { startGame(cmd); }, function (e) {
       show('Tiltball could not be loaded', 'A download failed. Check the connection and try again.', e.message, run);
     });
   }

@@ -109,7 +109,11 @@
 
   // ---- Offline play ----------------------------------------------------------------------------
   if ('serviceWorker' in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).then(function () {
+    // Registered once the whole game has arrived, so keeping it offline takes nothing from the
+    // first screen's downloads (and finds the files in the browser's cache).
+    (window.tiltballLoaded || Promise.resolve()).then(function () {
+      return navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' });
+    }).then(function () {
       return navigator.serviceWorker.ready;
     }).then(function () {
       console.log('Offline play: the game\'s files are kept on this device');

@@ -8,11 +8,16 @@ var CACHE = 'tiltball-' + VERSION;
 var FILES = [
   './', 'index.html', 'page.js', 'phone.js', 'tiltball.js', 'tiltball.wasm', 'tiltball.data',
   'manifest.webmanifest', 'icon.png', 'icons/icon-180.png', 'icons/icon-192.png', 'icons/icon-512.png',
+  'later.json', '@TILT_LATER_BUNDLE@',
 ];
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
-    return cache.addAll(FILES.map(function (f) { return new Request(f, { cache: 'reload' }); }));
+    // A file whose name carries its hash may come from the browser's cache (the page has just
+    // downloaded it); the others are checked with the server.
+    return cache.addAll(FILES.map(function (f) {
+      return new Request(f, { cache: /\.[0-9a-f]{16}\./.test(f) ? 'default' : 'no-cache' });
+    }));
   }).then(function () { return self.skipWaiting(); }));
 });
 

@@ -110,9 +110,11 @@ mergeInto(LibraryManager.library, {
     console.log('[screenshot] ' + name + ' data:image/png;base64,' + btoa(binary));
   },
 
-  // The game ended: the store goes back to IndexedDB first, then the last line.
+  // The game ended: the store goes back to IndexedDB first, then the last line. Before it, the
+  // size the game's memory reached (it only ever grows, so its size now is its largest).
   tilt_exit__deps: ['$TiltStore'],
   tilt_exit: function(status) {
+    console.log('[memory] wasm_heap_bytes=' + HEAP8.length);
     TiltStore.syncNow(function() {
       console.log('[exit] ' + status);
       if (Module.onGameExit) Module.onGameExit(status);
@@ -122,6 +124,7 @@ mergeInto(LibraryManager.library, {
   // The first frame is drawn: a mark on the page's timeline (load-time measurements use it).
   tilt_first_frame: function() {
     if (typeof performance !== 'undefined' && performance.mark) performance.mark('tiltball-first-frame');
+    if (Module.onFirstFrame) Module.onFirstFrame();
   },
 
   // The canvas's drawing buffer follows its size on the page (times the pixel ratio), unless

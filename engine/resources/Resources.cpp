@@ -55,14 +55,14 @@ void ReadLater() {
         ++number;
         std::istringstream ls(line);
         std::string kind, rel;
-        long a = 0, b = 0, c = 0;
+        long long a = 0, b = 0, c = 0;
         ls >> kind >> rel;
         bool ok = SafeName(rel);
         if (ok && kind == "picture") {
             ok = static_cast<bool>(ls >> a >> b) && a > 0 && b > 0 && a <= 16384 && b <= 16384;
             if (ok) Texture::ExpectFile((fs::path(root) / rel).string(), static_cast<int>(a), static_cast<int>(b));
         } else if (ok && kind == "sound") {
-            ok = static_cast<bool>(ls >> a >> b >> c) && a > 0 && a < (1L << 31) && (b == 1 || b == 2) && c >= 1000 &&
+            ok = static_cast<bool>(ls >> a >> b >> c) && a > 0 && a < (1LL << 31) && (b == 1 || b == 2) && c >= 1000 &&
                  c <= 384000;
             if (ok) laterSounds[rel] = {static_cast<int>(a), static_cast<int>(b), static_cast<int>(c)};
         } else if (ok && kind != "file") {
