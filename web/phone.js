@@ -1,7 +1,7 @@
 // What the page does for a phone: the motion sensor's rotation rates become the game's gyroscope
-// (asking for permission on the first tap where the browser wants that), a hidden page pauses
-// the game and writes the store at once, the long-press menu and pinch zoom stay off the canvas, and a
-// service worker keeps the game's files for play without a network.
+// (asking for permission on the first tap where the browser wants that), the long-press menu and
+// pinch zoom stay off the canvas, and a service worker keeps the game's files for play without a
+// network.
 //
 // The game's entry points (WebPlatform.cpp) are called only once it runs; page.js starts it.
 'use strict';
@@ -92,14 +92,9 @@
   }
 
   // ---- Life cycle ----------------------------------------------------------------------------
-  // visibilitychange reaches the game directly; pagehide (a tab closed or put in the back-forward
-  // cache) and freeze come without it on some browsers.
-  ['pagehide', 'freeze'].forEach(function (type) {
-    window.addEventListener(type, function () { call('tilt_web_visibility', [1]); });
-  });
-  window.addEventListener('pageshow', function (e) {
-    if (e.persisted && !document.hidden) call('tilt_web_visibility', [0]);
-  });
+  // visibilitychange reaches the game directly; pagehide, freeze and a return from the
+  // back/forward cache (pageshow) go through the store first (WebLibrary.js), which must stop
+  // its writes before the game pauses.
 
   // ---- Touch: no long-press menu, double-tap or pinch zoom on the game ---------------------
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
@@ -120,5 +115,8 @@
     }, function (err) {
       console.log('Offline play: not available (' + (err && err.message || err) + ')');
     });
+  } else {
+    console.log('Offline play: not available (' + (window.isSecureContext ? 'this browser keeps no service worker'
+                                                                          : 'the page is not served securely') + ')');
   }
 })();

@@ -1,6 +1,7 @@
 // The browser build's glue for what a phone adds to the page: the safe-area insets of a notch or
 // rounded corners over the canvas, the sound stopped while the page is hidden, and the screen
-// kept on while a game runs (Screen Wake Lock). Linked with --js-library beside WebLibrary.js; the page's own
+// kept on while a game runs (Screen Wake Lock, asked again when play resumes and at the next tap
+// after a refusal). Linked with --js-library beside WebLibrary.js; the page's own
 // phone handling (motion sensor, safe area, life cycle, offline files) is web/phone.js.
 mergeInto(LibraryManager.library, {
   $TiltWakeLock: {
@@ -8,6 +9,7 @@ mergeInto(LibraryManager.library, {
     sentinel: null,    // the lock while held
     asking: false,     // a request is on its way
     said: '',          // the last state written to the console, to say each change once
+    hooked: false,     // asked again from the player's taps and keys after a refusal
 
     say: function(text) {
       if (TiltWakeLock.said === text) return;
@@ -42,6 +44,21 @@ mergeInto(LibraryManager.library, {
       }, function(err) {
         TiltWakeLock.asking = false;
         TiltWakeLock.say('refused (' + (err && err.name || err) + ')');
+        TiltWakeLock.askOnGesture();
+      });
+    },
+
+    // A browser that wants a tap before it keeps the screen on (Safari) is asked again inside
+    // the player's next tap or key while a game runs, until it says yes.
+    askOnGesture: function() {
+      if (TiltWakeLock.hooked) return;
+      TiltWakeLock.hooked = true;
+      var again = function() {
+        if (TiltWakeLock.wanted && !TiltWakeLock.sentinel && !TiltWakeLock.asking &&
+            document.visibilityState !== 'hidden') TiltWakeLock.take();
+      };
+      ['pointerup', 'touchend', 'click', 'keydown'].forEach(function(type) {
+        window.addEventListener(type, again, true);
       });
     },
 
@@ -87,13 +104,8 @@ mergeInto(LibraryManager.library, {
 
   // The page's sound stops while it is hidden (the game's voices pause too) and starts again
   // when it is shown; a browser that wants a tap for that gets it from the first touch or key.
-  tilt_audio_suspend__deps: ['$AL'],
-  tilt_audio_suspend: function(suspend) {
-    var ctx = AL.currentCtx && AL.currentCtx.audioCtx;
-    if (!ctx) return;
-    var done = suspend ? ctx.suspend() : ctx.resume();
-    if (done && done.catch) done.catch(function() {});
-  },
+  tilt_audio_suspend__deps: ['$TiltSound'],
+  tilt_audio_suspend: function(suspend) { TiltSound.pause(suspend); },
 
   tilt_wake_lock__deps: ['$TiltWakeLock'],
   tilt_wake_lock: function(wanted) { TiltWakeLock.set(!!wanted); },

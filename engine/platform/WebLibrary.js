@@ -6,45 +6,196 @@
 //   Module.fixedCanvasSize = true   the canvas keeps the size the page gave it (tests' --size)
 //   Module.onScreenshot(name, pngBytes), Module.onGameExit(status)
 mergeInto(LibraryManager.library, {
-  $TiltStore__deps: ['$FS', '$IDBFS', '$ENV'],
+  // The store's folder lives in memory (MEMFS) and is kept in IndexedDB, one record a file in
+  // the layout earlier builds wrote (database "/data", version 21, store "FILE_DATA" keyed by
+  // path, a "timestamp" index), so a player's saves carry over.
+  //
+  // When it is written: soon after the game commits a change (batched, at most about three
+  // times a second), at once when the page is hidden (visibilitychange, which the game hears
+  // first: it pauses and saves, then asks for the write), and when the game ends. Never once the
+  // page has been put away (pagehide, freeze): a browser that keeps the page in its
+  // back/forward cache would keep the transaction open with it, and the next page of this site
+  // would wait on it for ever. A write under way then is called off (IndexedDB keeps the last
+  // whole one) and done again if the page comes back. A store that does not open in a few
+  // seconds is handled as one that is refused: the game plays on a store in memory.
+  $TiltStore__deps: ['$FS', '$MEMFS', '$ENV'],
   $TiltStore__postset: 'addOnPreRun(function() { TiltStore.mount(); });',
   $TiltStore: {
     dir: '/data',
+    DB_VERSION: 21,
+    STORE: 'FILE_DATA',
+    openTimeoutMs: 4000,
     persistent: false,   // false while IndexedDB refuses us: the store lives in memory only
+    db: null,            // the open database, while the page is shown
+    known: {},           // path -> mtime (ms) of each record IndexedDB holds, as far as we know
     dirty: false,        // changed since the last write-back began
     busy: false,         // a write-back is running
+    tx: null,            // its transaction
+    away: false,         // the page is put away (back/forward cache, frozen): nothing starts
     timer: null,
     lastSync: 0,
     minGapMs: 300,       // write back at most about three times a second
     waiting: [],         // called when the write-back that covers everything so far ends
+
+    say: function(text) { console.log('Storage: ' + text); },
+
+    openDB: function(then) {
+      if (TiltStore.db) { then(null, TiltStore.db); return; }
+      var req;
+      try {
+        if (typeof indexedDB === 'undefined' || !indexedDB) throw new Error('no indexedDB');
+        req = indexedDB.open(TiltStore.dir, TiltStore.DB_VERSION);
+      } catch (e) {
+        then(e);
+        return;
+      }
+      req.onupgradeneeded = function() {
+        var db = req.result, tx = req.transaction;
+        var store = db.objectStoreNames.contains(TiltStore.STORE) ? tx.objectStore(TiltStore.STORE)
+                                                                  : db.createObjectStore(TiltStore.STORE);
+        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      req.onsuccess = function() {
+        var db = req.result;
+        // Another page upgrading the database: let it.
+        db.onversionchange = function() { db.close(); if (TiltStore.db === db) TiltStore.db = null; };
+        then(null, db);
+      };
+      req.onerror = function(e) {
+        e.preventDefault();
+        then(req.error || new Error('the database did not open'));
+      };
+    },
 
     // Before main: the folder is mounted and last session's files are read in.
     mount: function() {
       // No made-up user name for the local leaderboards: the game picks its own default.
       ENV['USER'] = undefined;
       FS.mkdirTree(TiltStore.dir);
+      FS.mount(MEMFS, {}, TiltStore.dir);
       addRunDependency('tilt-store');
+      var settled = false;
       var done = function(err) {
+        if (settled) return;
+        settled = true;
+        clearTimeout(timer);
         if (err) {
-          console.log('Storage: IndexedDB is not available (' + (err.message || err) +
-                      '); the game plays on a store in memory and nothing is kept');
+          TiltStore.say('IndexedDB is not available (' + (err.message || err) +
+                        '); the game plays on a store in memory and nothing is kept');
         }
         TiltStore.persistent = !err;
         removeRunDependency('tilt-store');
       };
-      try {
-        if (typeof indexedDB === 'undefined' || !indexedDB) throw new Error('no indexedDB');
-        FS.mount(IDBFS, {}, TiltStore.dir);
-        FS.syncfs(true, done);
-      } catch (e) {
-        done(e);
+      var timer = setTimeout(function() {
+        done(new Error('it did not answer within ' + TiltStore.openTimeoutMs / 1000 + ' s'));
+      }, TiltStore.openTimeoutMs);
+      TiltStore.listen();
+      TiltStore.openDB(function(err, db) {
+        if (err) { done(err); return; }
+        if (settled) { db.close(); return; }  // too late: this page plays on memory
+        try {
+          var tx = db.transaction(TiltStore.STORE, 'readonly'), records = [];
+          tx.objectStore(TiltStore.STORE).openCursor().onsuccess = function(e) {
+            var cursor = e.target.result;
+            if (!cursor) return;
+            records.push([String(cursor.key), cursor.value]);
+            cursor.continue();
+          };
+          tx.oncomplete = function() {
+            if (settled) { db.close(); return; }
+            TiltStore.db = db;
+            TiltStore.load(records);
+            done(null);
+          };
+          tx.onerror = function(e) { e.preventDefault(); db.close(); done(tx.error || new Error('the store could not be read')); };
+        } catch (e) {
+          db.close();
+          done(e);
+        }
+      });
+    },
+
+    // The records into the folder, directories first; a record that is not a file or a
+    // directory of the folder is left out, and said so.
+    load: function(records) {
+      records.sort(function(a, b) { return a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0; });
+      records.forEach(function(r) {
+        var path = r[0], entry = r[1];
+        try {
+          if (path.indexOf(TiltStore.dir + '/') !== 0 || !entry || typeof entry.mode !== 'number')
+            throw new Error('not a file of the store');
+          var when = entry.timestamp instanceof Date ? entry.timestamp.getTime() : Number(entry.timestamp);
+          if (!isFinite(when)) throw new Error('no time');
+          if (FS.isDir(entry.mode)) {
+            FS.mkdirTree(path);
+          } else if (FS.isFile(entry.mode) && ArrayBuffer.isView(entry.contents)) {
+            FS.writeFile(path, new Uint8Array(entry.contents.buffer, entry.contents.byteOffset, entry.contents.byteLength));
+          } else {
+            throw new Error('neither a file nor a folder');
+          }
+          FS.utime(path, when, when);
+          TiltStore.known[path] = when;
+        } catch (e) {
+          TiltStore.say('the record ' + JSON.stringify(path).slice(0, 200) + ' was left out (' + (e.message || e) + ')');
+        }
+      });
+    },
+
+    // The folder's files and directories now: path -> {mtime, mode}.
+    local: function() {
+      var out = {}, check = [TiltStore.dir];
+      while (check.length) {
+        var dir = check.pop();
+        FS.readdir(dir).forEach(function(name) {
+          if (name === '.' || name === '..') return;
+          var path = dir + '/' + name, stat = FS.stat(path);
+          if (FS.isDir(stat.mode)) check.push(path);
+          else if (!FS.isFile(stat.mode)) return;
+          out[path] = { mtime: stat.mtime.getTime(), mode: stat.mode };
+        });
       }
+      return out;
+    },
+
+    // The page's life cycle. Hidden, the game pauses and writes its store back itself
+    // (tilt_web_visibility); put away, nothing more starts and what runs is called off, before
+    // the game is paused (pagehide and freeze may come without a visibilitychange).
+    listen: function() {
+      if (typeof window === 'undefined') return;
+      var game = function(hidden) {
+        if (Module.calledRun && Module['_tilt_web_visibility']) Module['_tilt_web_visibility'](hidden);
+      };
+      var putAway = function() {
+        TiltStore.away = true;
+        if (TiltStore.timer !== null) { clearTimeout(TiltStore.timer); TiltStore.timer = null; }
+        if (TiltStore.tx) {
+          TiltStore.dirty = true;
+          try { TiltStore.tx.abort(); } catch (e) { /* it had just ended */ }
+        }
+        if (TiltStore.db) { TiltStore.db.close(); TiltStore.db = null; }
+        game(1);
+      };
+      var back = function() {
+        if (!TiltStore.away) return;
+        TiltStore.away = false;
+        if (!document.hidden) game(0);  // still paused: the player resumes
+        if (TiltStore.dirty || TiltStore.waiting.length) TiltStore.syncNow(null);
+      };
+      window.addEventListener('pagehide', function(e) {
+        if (e.persisted) { putAway(); return; }
+        // Closed for good: what runs may still finish, nothing new starts.
+        TiltStore.away = true;
+        game(1);
+      });
+      window.addEventListener('pageshow', function(e) { if (e.persisted) back(); });
+      document.addEventListener('freeze', putAway);
+      document.addEventListener('resume', back);
     },
 
     // A frame committed changes: write back soon, batched.
     changed: function() {
       TiltStore.dirty = true;
-      if (TiltStore.timer !== null || TiltStore.busy) return;
+      if (TiltStore.timer !== null || TiltStore.busy || TiltStore.away) return;
       var wait = Math.max(0, TiltStore.lastSync + TiltStore.minGapMs - Date.now());
       TiltStore.timer = setTimeout(function() { TiltStore.timer = null; TiltStore.sync(); }, wait);
     },
@@ -60,28 +211,88 @@ mergeInto(LibraryManager.library, {
     sync: function() {
       if (!TiltStore.persistent) {
         TiltStore.dirty = false;
-        TiltStore.finish();
+        TiltStore.finish(TiltStore.takeWaiting());
         return;
       }
+      if (TiltStore.away) return;  // done when the page comes back
       TiltStore.busy = true;
       TiltStore.dirty = false;
       TiltStore.lastSync = Date.now();
-      var waiting = TiltStore.waiting;
-      TiltStore.waiting = [];
-      FS.syncfs(false, function(err) {
+      var waiting = TiltStore.takeWaiting();
+      var ended = function(err, aborted) {
         TiltStore.busy = false;
-        if (err) console.log('Storage: the store could not be written to IndexedDB (' + (err.message || err) + ')');
-        waiting.forEach(function(f) { f(); });
+        TiltStore.tx = null;
+        if (aborted) {
+          TiltStore.dirty = true;
+          TiltStore.waiting = waiting.concat(TiltStore.waiting);
+          return;
+        }
+        if (err) TiltStore.say('the store could not be written to IndexedDB (' + (err.message || err) + ')');
+        TiltStore.finish(waiting);
         if (TiltStore.waiting.length) TiltStore.sync();
         else if (TiltStore.dirty) TiltStore.changed();
+      };
+      TiltStore.openDB(function(err, db) {
+        if (err) { ended(err); return; }
+        if (TiltStore.away) { db.close(); ended(null, true); return; }
+        TiltStore.db = db;
+        TiltStore.write(db, ended);
       });
     },
 
-    finish: function() {
+    // One transaction: the files changed since the last write, the records of files gone.
+    write: function(db, ended) {
+      var now = Date.now(), local, puts = [], drops = [];
+      try {
+        local = TiltStore.local();
+      } catch (e) {
+        ended(e);
+        return;
+      }
+      Object.keys(local).forEach(function(path) {
+        if (TiltStore.known[path] !== local[path].mtime) puts.push(path);
+      });
+      Object.keys(TiltStore.known).forEach(function(path) { if (!local[path]) drops.push(path); });
+      if (!puts.length && !drops.length) { ended(null); return; }
+      var tx;
+      try {
+        tx = db.transaction(TiltStore.STORE, 'readwrite');
+        var store = tx.objectStore(TiltStore.STORE);
+        puts.sort().forEach(function(path) {
+          var l = local[path], entry = { timestamp: new Date(l.mtime), mode: l.mode };
+          if (FS.isFile(l.mode)) entry.contents = MEMFS.getFileDataAsTypedArray(FS.lookupPath(path).node);
+          store.put(entry, path);  // the bytes are copied here, as they are now
+        });
+        drops.forEach(function(path) { store.delete(path); });
+      } catch (e) {
+        if (tx) try { tx.abort(); } catch (e2) { /* ended already */ }
+        ended(e);
+        return;
+      }
+      TiltStore.tx = tx;
+      tx.oncomplete = function() {
+        puts.forEach(function(path) {
+          // A file changed in this same millisecond may change again with the same time:
+          // it is written again next time.
+          TiltStore.known[path] = local[path].mtime < now ? local[path].mtime : -1;
+        });
+        drops.forEach(function(path) { delete TiltStore.known[path]; });
+        ended(null);
+      };
+      tx.onerror = function(e) { e.preventDefault(); };
+      tx.onabort = function() {
+        // Called off as the page was put away, or failed (quota, say): nothing of it is kept.
+        ended(TiltStore.away ? null : (tx.error || new Error('the write was called off')), TiltStore.away);
+      };
+    },
+
+    takeWaiting: function() {
       var waiting = TiltStore.waiting;
       TiltStore.waiting = [];
-      waiting.forEach(function(f) { f(); });
+      return waiting;
     },
+
+    finish: function(waiting) { waiting.forEach(function(f) { f(); }); },
   },
 
   tilt_store_changed__deps: ['$TiltStore'],
@@ -127,9 +338,62 @@ mergeInto(LibraryManager.library, {
     if (Module.onFirstFrame) Module.onFirstFrame();
   },
 
+  // Sound: the browser may hold the audio context back until the player's first touch, click
+  // or key (Safari does, and wants it resumed inside that event's own handler, not later in a
+  // frame). The game plays on silently until then and says so once.
+  $TiltSound__deps: ['$AL'],
+  $TiltSound: {
+    hooked: false,
+    byPage: false,     // suspended by the page itself while it is hidden
+    said: '',
+
+    ctx: function() { return AL.currentCtx && AL.currentCtx.audioCtx || null; },
+    say: function(text) {
+      if (TiltSound.said === text) return;
+      TiltSound.said = text;
+      console.log('Sound: ' + text);
+    },
+
+    unlock: function() {
+      var ctx = TiltSound.ctx();
+      if (!ctx || ctx.state === 'running' || ctx.state === 'closed' || TiltSound.byPage) return;
+      var p;
+      try { p = ctx.resume(); } catch (e) { return; }
+      if (p && p.then) {
+        p.then(function() { if (ctx.state === 'running' && TiltSound.said) TiltSound.say('on'); }, function() {});
+      }
+    },
+
+    // Each frame: the listeners once there is a page, and the one line if the sound is held back.
+    follow: function() {
+      if (!TiltSound.hooked && typeof window !== 'undefined') {
+        TiltSound.hooked = true;
+        // pointerup and touchend are what a touch screen's tap lets start sound with; pointerdown
+        // and mousedown a mouse's, keydown a key's.
+        ['pointerdown', 'pointerup', 'touchend', 'mousedown', 'click', 'keydown'].forEach(function(type) {
+          window.addEventListener(type, TiltSound.unlock, true);
+        });
+      }
+      var ctx = TiltSound.ctx();
+      if (ctx && ctx.state !== 'running' && ctx.state !== 'closed' && !TiltSound.byPage && !TiltSound.said) {
+        TiltSound.say('off until the first tap or key (this browser holds it back until then)');
+      }
+    },
+
+    // The page hidden (suspend) or shown again.
+    pause: function(suspend) {
+      TiltSound.byPage = !!suspend;
+      var ctx = TiltSound.ctx();
+      if (!ctx) return;
+      var done;
+      try { done = suspend ? ctx.suspend() : ctx.resume(); } catch (e) { return; }
+      if (done && done.catch) done.catch(function() {});
+    },
+  },
+
   // The canvas's drawing buffer follows its size on the page (times the pixel ratio), unless
   // the page fixed it. Sound starts with the player's first touch or key, as browsers ask.
-  tilt_fit_canvas__deps: ['$AL'],
+  tilt_fit_canvas__deps: ['$TiltSound'],
   tilt_fit_canvas: function() {
     var canvas = Module.canvas;
     if (!canvas) return;
@@ -141,14 +405,6 @@ mergeInto(LibraryManager.library, {
       var h = Math.max(1, Math.round(canvas.clientHeight * ratio));
       if (canvas.width !== w || canvas.height !== h) { canvas.width = w; canvas.height = h; }
     }
-    if (!Module.tiltSoundUnlock) {
-      Module.tiltSoundUnlock = function() {
-        var ctx = AL.currentCtx;
-        if (ctx && ctx.audioCtx && ctx.audioCtx.state === 'suspended') ctx.audioCtx.resume();
-      };
-      ['pointerdown', 'keydown', 'touchend'].forEach(function(type) {
-        window.addEventListener(type, Module.tiltSoundUnlock, true);
-      });
-    }
+    TiltSound.follow();
   },
 });

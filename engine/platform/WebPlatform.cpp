@@ -1,12 +1,13 @@
 // The browser side of the frame loop: the page's animation frames run one frame each; keys,
 // mouse and touch come from the page's events, queued and fed to the input layer at the start
-// of the next frame as SDL's queue is on desktop. The store's folder is IndexedDB (mounted and
-// loaded by WebLibrary.js before main runs) and is written back after frames that committed.
+// of the next frame as SDL's queue is on desktop. The store's folder is kept in IndexedDB (loaded
+// by WebLibrary.js before main runs, written back after frames that committed and when hidden).
 //
 // Entry points for the page (WebLibrary.js and page scripts call them):
 //   tilt_web_gyro(x, y, z)      gyroscope rotation rate in rad/s about the device's axes; the
 //                               first call makes a gyroscope present
-//   tilt_web_visibility(hidden) the page was hidden (1) or shown again (0)
+//   tilt_web_visibility(hidden) the page was hidden (1) or shown again (0); also called by
+//                               WebLibrary.js when the page is put away or comes back
 //   tilt_web_print_state(), tilt_web_print_layout()  the script's "state" and "layout" lines now
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -206,7 +207,12 @@ EMSCRIPTEN_KEEPALIVE void tilt_web_gyro(float x, float y, float z) {
 EMSCRIPTEN_KEEPALIVE void tilt_web_visibility(int hidden) {
     engine::AppSetFocus(hidden == 0);
     tilt_audio_suspend(hidden);
-    if (hidden) tilt_store_sync_now();
+    if (hidden) {
+        // No frame may come while hidden: what the pause changed is saved now, then the store
+        // goes to IndexedDB (unless the page is being put away, see WebLibrary.js).
+        engine::PlayerPrefs::Flush();
+        tilt_store_sync_now();
+    }
     engine::platform::FollowWakeLock();  // let go of the screen at once, not at the next frame
 }
 

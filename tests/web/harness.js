@@ -16,8 +16,9 @@ const TYPES = {
 };
 
 // Serves `roots` (URL prefix -> folder) on 127.0.0.1 on a port the system picks. `fail` is a
-// set of file names answered with 503, to test the page's failed-download message.
-function serve(roots, fail = new Set()) {
+// set of file names answered with 503, to test the page's failed-download message; `head` is
+// HTML put first into every page served (a driver's console hook).
+function serve(roots, fail = new Set(), { head = '' } = {}) {
   const server = http.createServer((req, res) => {
     const url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const name = path.basename(url);
@@ -28,6 +29,11 @@ function serve(roots, fail = new Set()) {
       if (!file.startsWith(dir)) break;
       fs.readFile(file.endsWith(path.sep) ? path.join(file, 'index.html') : file, (err, data) => {
         if (err) { res.writeHead(404); res.end('not found'); return; }
+        if (head && file.endsWith('.html')) {
+          const text = data.toString(), at = text.search(/<head[^>]*>/i);  // after it, so no quirks mode
+          const i = at >= 0 ? text.indexOf('>', at) + 1 : 0;
+          data = Buffer.from(text.slice(0, i) + head + text.slice(i));
+        }
         res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
                              'Content-Length': data.length, 'Cache-Control': 'no-store' });
         res.end(data);

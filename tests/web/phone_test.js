@@ -121,13 +121,13 @@ async function until(what, check, timeoutMs) {
 }
 
 // The page goes to the background and comes back, as the browser reports it when the player
-// switches apps (this headless browser has no app switcher to press).
+// switches apps (this headless browser has no app switcher to press): a visibilitychange, no
+// pagehide (that comes only when the page itself is left).
 async function setHidden(page, hidden) {
   await page.evaluate((h) => {
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
     document.dispatchEvent(new Event('visibilitychange'));
-    if (h) window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true }));
   }, hidden);
 }
 
