@@ -28,6 +28,8 @@ mergeInto(LibraryManager.library, {
     persistent: false,   // false while IndexedDB refuses us: the store lives in memory only
     db: null,            // the open database, while the page is shown
     known: {},           // path -> mtime (ms) of each record IndexedDB holds, as far as we know
+    again: {},           // paths written in the millisecond they changed: written again next time
+    skipped: {},         // path -> timestamp of records left out at the start (kept as they are)
     dirty: false,        // changed since the last write-back began
     busy: false,         // a write-back is running
     tx: null,            // its transaction
@@ -136,6 +138,7 @@ mergeInto(LibraryManager.library, {
           FS.utime(path, when, when);
           TiltStore.known[path] = when;
         } catch (e) {
+          TiltStore.skipped[path] = entry && entry.timestamp instanceof Date ? entry.timestamp.getTime() : NaN;
           TiltStore.say('the record ' + JSON.stringify(path).slice(0, 200) + ' was left out (' + (e.message || e) + ')');
         }
       });
@@ -178,8 +181,18 @@ mergeInto(LibraryManager.library, {
       var back = function() {
         if (!TiltStore.away) return;
         TiltStore.away = false;
-        if (!document.hidden) game(0);  // still paused: the player resumes
-        if (TiltStore.dirty || TiltStore.waiting.length) TiltStore.syncNow(null);
+        TiltStore.changedElsewhere(function(elsewhere) {
+          if (elsewhere) {
+            // Its own copy is older than what another page stored since: written back, it
+            // would undo that. The page starts again with the store as it is now.
+            TiltStore.persistent = false;
+            TiltStore.say('another page of the game changed the store while this one was away; it starts again with it');
+            location.reload();
+            return;
+          }
+          if (!document.hidden) game(0);  // still paused: the player resumes
+          if (TiltStore.dirty || TiltStore.waiting.length) TiltStore.syncNow(null);
+        });
       };
       window.addEventListener('pagehide', function(e) {
         if (e.persisted) { putAway(); return; }
@@ -190,6 +203,33 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('pageshow', function(e) { if (e.persisted) back(); });
       document.addEventListener('freeze', putAway);
       document.addEventListener('resume', back);
+    },
+
+    // Whether IndexedDB holds records other than the ones this page read or wrote last.
+    changedElsewhere: function(then) {
+      if (!TiltStore.persistent) { then(false); return; }
+      TiltStore.openDB(function(err, db) {
+        if (err) { then(false); return; }
+        TiltStore.db = db;
+        try {
+          var tx = db.transaction(TiltStore.STORE, 'readonly'), seen = {}, other = false;
+          tx.objectStore(TiltStore.STORE).index('timestamp').openKeyCursor().onsuccess = function(e) {
+            var cursor = e.target.result;
+            if (!cursor) return;
+            var path = String(cursor.primaryKey), when = cursor.key instanceof Date ? cursor.key.getTime() : NaN;
+            seen[path] = true;
+            if (TiltStore.known[path] !== when && !(path in TiltStore.skipped && TiltStore.skipped[path] === when)) other = true;
+            cursor.continue();
+          };
+          tx.oncomplete = function() {
+            Object.keys(TiltStore.known).forEach(function(path) { if (!seen[path]) other = true; });
+            then(other);
+          };
+          tx.onerror = function(e) { e.preventDefault(); then(false); };
+        } catch (e) {
+          then(false);
+        }
+      });
     },
 
     // A frame committed changes: write back soon, batched.
@@ -250,7 +290,7 @@ mergeInto(LibraryManager.library, {
         return;
       }
       Object.keys(local).forEach(function(path) {
-        if (TiltStore.known[path] !== local[path].mtime) puts.push(path);
+        if (TiltStore.known[path] !== local[path].mtime || TiltStore.again[path]) puts.push(path);
       });
       Object.keys(TiltStore.known).forEach(function(path) { if (!local[path]) drops.push(path); });
       if (!puts.length && !drops.length) { ended(null); return; }
@@ -272,11 +312,12 @@ mergeInto(LibraryManager.library, {
       TiltStore.tx = tx;
       tx.oncomplete = function() {
         puts.forEach(function(path) {
-          // A file changed in this same millisecond may change again with the same time:
-          // it is written again next time.
-          TiltStore.known[path] = local[path].mtime < now ? local[path].mtime : -1;
+          TiltStore.known[path] = local[path].mtime;
+          // A file changed in this same millisecond may change again with the same time.
+          if (local[path].mtime >= now) TiltStore.again[path] = true;
+          else delete TiltStore.again[path];
         });
-        drops.forEach(function(path) { delete TiltStore.known[path]; });
+        drops.forEach(function(path) { delete TiltStore.known[path]; delete TiltStore.again[path]; });
         ended(null);
       };
       tx.onerror = function(e) { e.preventDefault(); };

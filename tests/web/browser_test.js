@@ -163,22 +163,32 @@ test('menu, settings and shop show the same texts and store the same values as o
   assert.deepEqual(web.filter(keep), desktop.filter(keep));
 });
 
-test('where IndexedDB is refused the game plays on a store in memory and says so once', async () => {
-  const context = await browser.createBrowserContext();
-  try {
-    const { page, lines, waitFor } = await openPage(context, 'about:blank');
-    await page.evaluateOnNewDocument(() => {
-      Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } });
-    });
-    await page.goto(url({ dt: DT, 'dump-prefs': '1', size: '540x960', script: 'tests/web/menu.txt',
-                          'pref-int': 'BestScore=77' }));
-    assert.equal(await waitFor(/^\[exit\] /, 120000), '[exit] 0');
-    assert.equal(lines.filter((l) => l.startsWith('Storage: IndexedDB is not available')).length, 1, lines.join('\n'));
-    assert.equal(dumps(lines)[0].get('BestScoreText'), '77');
-    assert.equal(prefs(lines).get('BestScore'), '77');
-    await page.close();
-  } finally {
-    await context.close();
+test('where IndexedDB is refused, or never answers, the game plays on a store in memory and says so once', async () => {
+  const cases = [
+    { why: 'refused', said: /^Storage: IndexedDB is not available \(refused\)/,
+      hook: () => {
+        Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } });
+      } },
+    // As when another page of the site holds the store and never lets go of it.
+    { why: 'never answers', said: /^Storage: IndexedDB is not available \(it did not answer within 4 s\)/,
+      hook: () => { IDBFactory.prototype.open = function () { return {}; }; } },
+  ];
+  for (const c of cases) {
+    const context = await browser.createBrowserContext();
+    try {
+      const { page, lines, waitFor } = await openPage(context, 'about:blank');
+      await page.evaluateOnNewDocument(c.hook);
+      await page.goto(url({ dt: DT, 'dump-prefs': '1', size: '540x960', script: 'tests/web/menu.txt',
+                            'pref-int': 'BestScore=77' }));
+      assert.equal(await waitFor(/^\[exit\] /, 120000), '[exit] 0', c.why);
+      assert.equal(lines.filter((l) => l.startsWith('Storage: IndexedDB is not available')).length, 1, lines.join('\n'));
+      assert.ok(lines.some((l) => c.said.test(l)), `${c.why}: ${lines.filter((l) => l.startsWith('Storage')).join('\n')}`);
+      assert.equal(dumps(lines)[0].get('BestScoreText'), '77');
+      assert.equal(prefs(lines).get('BestScore'), '77');
+      await page.close();
+    } finally {
+      await context.close();
+    }
   }
 });
 

@@ -118,7 +118,16 @@ function puppeteerTab(browser, page, touch) {
     // over BiDi): later pages are opened from the page itself, and the caller waits on them.
     goto: async (url) => {
       if (page.url() === 'about:blank') await page.goto(url, { waitUntil: 'load' });
-      else await page.evaluate((u) => { setTimeout(() => { location.href = u; }, 0); }, url);
+      else {
+        await page.evaluate((u) => { window.__tiltLeaving = true; setTimeout(() => { location.href = u; }, 0); }, url);
+        for (let i = 0; ; i++) {  // until the new page has loaded
+          const there = await page.evaluate(() => !window.__tiltLeaving && document.readyState === 'complete')
+            .catch(() => false);
+          if (there) break;
+          if (i > 600) throw new Error(`${url} did not load within a minute`);
+          await sleep(100);
+        }
+      }
     },
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
     tap: (x, y) => touch(page, x, y),

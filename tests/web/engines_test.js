@@ -22,10 +22,18 @@ const HERE = __dirname;
 const DT = '0.0166666675';
 const SIZE = '270x480';  // small: Firefox and WebKit draw on the CPU here
 
-// A motion sensor as iOS has it (DeviceMotionEvent with requestPermission, asked from a tap), for
-// a page opened with #ios-motion in an engine that has none; the hook keeps the console lines.
-const MOTION = '<script>(function () {' +
-  'if (location.hash !== "#ios-motion" || window.DeviceMotionEvent) return;' +
+// What a page opened with these in its #fragment gets: "bare", none of a phone's extras (no wake
+// lock, service worker, screen orientation or motion sensor); "wake-refused-once", a wake lock
+// refused the first time, as Safari does before a tap; "ios-motion", a motion sensor as iOS has
+// it (DeviceMotionEvent with requestPermission, asked from a tap) where the engine has none.
+const EXTRAS = '<script>(function () {' +
+  'var want = location.hash.slice(1).split(",");' +
+  'if (want.indexOf("bare") >= 0) { delete Navigator.prototype.wakeLock; delete Navigator.prototype.serviceWorker;' +
+  '  delete Screen.prototype.orientation; delete window.DeviceMotionEvent; }' +
+  'if (want.indexOf("wake-refused-once") >= 0 && window.WakeLock) { var request = WakeLock.prototype.request, n = 0;' +
+  '  WakeLock.prototype.request = function () { if (n++ === 0) return Promise.reject(new DOMException("not before a tap", "NotAllowedError"));' +
+  '    return request.apply(this, arguments); }; }' +
+  'if (want.indexOf("ios-motion") < 0 || window.DeviceMotionEvent) return;' +
   'function DeviceMotionEvent(type, init) { var e = new Event(type, init);' +
   '  e.rotationRate = init && init.rotationRate || null; e.interval = init && init.interval || 16; return e; }' +
   'DeviceMotionEvent.requestPermission = function () { window.__motionAsked = true; return Promise.resolve("granted"); };' +
@@ -48,7 +56,7 @@ const url = (query, at = base) => at + '?' + new URLSearchParams(query).toString
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(SITE, 'tiltball.wasm')), `no browser build in ${SITE}`);
-  server = await serve({ '/tests/web/': HERE + path.sep, '/': SITE + path.sep }, new Set(), { head: HOOK + MOTION + AUDIO });
+  server = await serve({ '/tests/web/': HERE + path.sep, '/': SITE + path.sep }, new Set(), { head: HOOK + EXTRAS + AUDIO });
   base = `http://127.0.0.1:${server.address().port}/`;
   const t0 = Date.now();
   engine = await startEngine(ENGINE);
@@ -224,11 +232,34 @@ test(`${ENGINE}: left for another page of the site and come back, then opened in
       await until('play resumed', async () => (await state(tab)).get('time_scale') === '1', 10000);
     }
     console.log(`# ${engine.version}: back from another page ${kept ? 'from the page cache' : 'as a new load'}`);
-    // And the game opened again in a new page while this one may still be kept: it loads, and
-    // the first game's best and total are there.
-    const p = await storedPrefs(tab);
+
+    // The game opened again in a new page while this one may still be kept: it loads, with the
+    // first game's best and total; it stores a total of its own.
+    const total = best + 1000;
+    let from = tab.lines.length;
+    await tab.goto(url({ frames: '2', 'dump-prefs': '1', size: SIZE, 'pref-int': `TotalScore=${total}` }));
+    const p = prefs(await toExit(tab, from, 120000));
     assert.equal(p.get('BestScore'), String(best));
-    assert.equal(p.get('TotalScore'), String(best));
+    assert.equal(p.get('TotalScore'), String(total));
+    // Back to the game left in play: it must not write its older store over that one.
+    await tab.evaluate(() => { window.__second = true; });
+    from = tab.lines.length;
+    await tab.back();
+    await until('the game again', () => tab.evaluate(() => !window.__second && !!document.getElementById('canvas')), 30000);
+    await running(tab);
+    await sleep(1500);  // a page that starts again does so at once
+    await running(tab);
+    const left = await until('the game or its menu', async () => {
+      const w = await widgets(tab);
+      return (w.has('PauseButton') && 'game') || (w.has('TapToPlayButton') && 'menu');
+    }, 30000);
+    console.log(`# ${engine.version}: back to the game left in play: ${left === 'game' ? 'the same game' : 'started again'} ` +
+                `(${tab.lines.slice(from).filter((l) => l.startsWith('Storage: ')).join('; ') || 'nothing said'})`);
+    if (left === 'game') {
+      await tap(tab, 'PauseButton');  // play on a little, as the player would
+      await sleep(1500);
+    }
+    assert.equal((await storedPrefs(tab)).get('TotalScore'), String(total), tab.lines.slice(from).join('\n'));
     assert.deepEqual(bad(tab.lines), []);
   } finally {
     await tab.close();
@@ -271,12 +302,22 @@ test(`${ENGINE}: taps through the menu into play; a change stored as the page is
   }
 });
 
-test(`${ENGINE}: the motion sensor tilts the board one way, then the other`, async () => {
-  const tab = await engine.tab(url({ seed: '6', size: SIZE }) + '#ios-motion');
+test(`${ENGINE}: the motion sensor tilts the board one way, then the other; a refused wake lock is asked again at a tap`,
+     async () => {
+  const tab = await engine.tab(url({ seed: '6', size: SIZE }) + '#ios-motion,wake-refused-once');
   try {
     await running(tab);
+    const from0 = tab.lines.length;
     await tap(tab, 'TapToPlayButton');  // where the browser asks for motion, this tap does
     await until('play', () => shows(tab, 'PauseButton'), 20000);
+    // Refused as play starts; asked again inside a tap's own events (that one's late click, or the next).
+    const refused = await tab.waitFor(/^Wake lock: refused \(NotAllowedError\)$/, 10000, from0);
+    const afterRefusal = tab.lines.indexOf(refused, from0) + 1;
+    if (!(await tab.waitFor(/^Wake lock: held$/, 1000, afterRefusal).catch(() => null))) {
+      const score = (await widgets(tab)).get('ScoreText');
+      await tab.tap(score.x, score.y);
+      await tab.waitFor(/^Wake lock: held$/, 10000, afterRefusal);
+    }
     await tab.waitFor(/^Motion sensor: on/, 0).catch(() => {});
     await sleep(1500);  // the ball lands
     const from = tab.lines.length;
@@ -307,6 +348,26 @@ test(`${ENGINE}: the motion sensor tilts the board one way, then the other`, asy
     assert.ok(one > start + 2, `turned one way: ${start} -> ${one}`);
     assert.ok(other < one - 2, `then the other: ${one} -> ${other}`);
     assert.ok(tab.lines.includes('Motion sensor: on, the board tilts with the phone'));
+  } finally {
+    await tab.close();
+  }
+});
+
+test(`${ENGINE}: with none of a phone's extras the game plays and says once what it cannot do`, async () => {
+  const tab = await engine.tab(url({ seed: '5', size: SIZE }) + '#bare');
+  try {
+    await running(tab);
+    await tap(tab, 'TapToPlayButton');
+    await until('play', () => shows(tab, 'PauseButton'), 20000);
+    await sleep(2000);  // the motion sensor's wait
+    const s = await state(tab);
+    assert.deepEqual([s.get('scene'), s.get('time_scale')], ['Game', '1']);
+    const once = (re) => tab.lines.filter((l) => re.test(l)).length;
+    assert.equal(once(/^Motion sensor: none; the arrow keys tilt the board$/), 1, tab.lines.join('\n'));
+    assert.equal(once(/^Wake lock: not offered by this browser/), 1, tab.lines.join('\n'));
+    assert.equal(once(/^Offline play: not available \(this browser keeps no service worker\)$/), 1, tab.lines.join('\n'));
+    assert.ok(once(/^Sound: off until/) <= 1);
+    assert.deepEqual(bad(tab.lines), []);
   } finally {
     await tab.close();
   }
