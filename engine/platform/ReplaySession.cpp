@@ -60,6 +60,7 @@ struct Session {
     Recorder rec;
     Player play;
     Outcome outcome;
+    bool backFromWatch = false;
 };
 
 Session& S() {
@@ -254,7 +255,11 @@ void EndPlayback(Scene* leaving, const std::string& next) {
 
 void OnLoad(Scene* leaving, const std::string& next) {
     Session& s = S();
-    if (s.play.active) EndPlayback(leaving, next);
+    s.backFromWatch = false;
+    if (s.play.active) {
+        s.backFromWatch = s.play.mode == Mode::Watch;
+        EndPlayback(leaving, next);
+    }
     else if (s.rec.active) EndRecording(leaving, next);
     if (next != s.hooks.scene) return;
     if (s.play.armed) BeginPlayback();
@@ -316,6 +321,7 @@ bool Watch(const std::vector<std::uint8_t>& bytes) {
 }
 
 bool Playing() { return S().play.armed || S().play.active; }
+bool BackFromWatch() { return S().backFromWatch; }
 bool Watching() { return Playing() && S().play.mode == Mode::Watch; }
 const Result& PlayingClaims() { return S().play.replay.claimed; }
 const Outcome& LastOutcome() { return S().outcome; }

@@ -60,6 +60,9 @@ void Arm(Replay replay, Mode mode);
 bool Watch(const std::vector<std::uint8_t>& bytes);
 bool Playing();   // armed or playing
 bool Watching();  // a watch is armed or playing
+// True from the end of a watch until the next scene load: the finish scene shown again is not a
+// newly finished game.
+bool BackFromWatch();
 // The claimed outcome of the replay being played (for showing the score to come).
 const Result& PlayingClaims();
 

@@ -185,6 +185,54 @@ float UsedFrameTime(float dt) {
     return dt > 1.0f / 3.0f ? 1.0f / 3.0f : dt;
 }
 
+namespace {
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+int Sextet(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+}  // namespace
+
+std::string ToBase64(std::span<const std::uint8_t> b) {
+    std::string out;
+    out.reserve((b.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < b.size(); i += 3) {
+        const std::uint32_t v = (std::uint32_t{b[i]} << 16) | (i + 1 < b.size() ? std::uint32_t{b[i + 1]} << 8 : 0u) |
+                                (i + 2 < b.size() ? std::uint32_t{b[i + 2]} : 0u);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += i + 1 < b.size() ? kAlphabet[(v >> 6) & 63] : '=';
+        out += i + 2 < b.size() ? kAlphabet[v & 63] : '=';
+    }
+    return out;
+}
+
+bool FromBase64(const std::string& text, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (text.size() % 4 != 0 || text.size() / 4 * 3 > kMaxFileBytes + 2) return false;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
+        if (pad == 1 && text[i + 2] == '=') return false;
+        int s[4];
+        for (int k = 0; k < 4; ++k) {
+            s[k] = k >= 4 - pad ? 0 : Sextet(text[i + k]);
+            if (s[k] < 0) return false;
+        }
+        const std::uint32_t v = (std::uint32_t(s[0]) << 18) | (std::uint32_t(s[1]) << 12) | (std::uint32_t(s[2]) << 6) |
+                                std::uint32_t(s[3]);
+        out.push_back(static_cast<std::uint8_t>(v >> 16));
+        if (pad < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
+        if (pad < 1) out.push_back(static_cast<std::uint8_t>(v));
+    }
+    return out.size() <= kMaxFileBytes;
+}
+
 bool IsBuildId(const std::string& id) {
     if (id.empty() || id.size() > 64) return false;
     for (char c : id) {

@@ -130,6 +130,11 @@ std::uint32_t DurationMs(double seconds);
 // A frame time as the engine uses it (not finite or negative: 0; at most 1/3 s).
 float UsedFrameTime(float dt);
 
+// Base64 (RFC 4648, with padding), for keeping a replay as text (the store, a console line).
+std::string ToBase64(std::span<const std::uint8_t> bytes);
+// False for text that is not base64 or would decode to more than kMaxFileBytes.
+bool FromBase64(const std::string& text, std::vector<std::uint8_t>& out);
+
 // True for a build id fit for the header: 1..64 characters of [0-9a-z._-].
 bool IsBuildId(const std::string& id);
 

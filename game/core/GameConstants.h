@@ -27,6 +27,11 @@ public:
     static inline const std::string GAME_HELPER_COUNT = "GameHelperCount";
     static inline const std::string NEW_GAME_PLAYED_COUNT = "newGamePlayedCount";
     static inline const std::string HAS_RATED_APP = "hasRatedApp";
+    // Replays kept in the store (base64 of the replay file): the last finished game's, and the
+    // best game's with its score.
+    static inline const std::string LAST_REPLAY = "lastReplay";
+    static inline const std::string BEST_REPLAY = "bestReplay";
+    static inline const std::string BEST_REPLAY_SCORE = "bestReplayScore";
 
     static inline const std::string PLATFORM_CYLINDER_SHAPE = "platform_cylinder_shape";
 

@@ -1,6 +1,7 @@
 #include "game/core/ReplayHooks.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
@@ -106,6 +107,29 @@ replay::Result GameResult(Scene& scene) {
     return r;
 }
 
+void KeepReplay(const std::vector<std::uint8_t>& bytes, const replay::Result& result) {
+    const std::string text = replay::ToBase64(bytes);
+    PlayerPrefs::SetString(GameConstants::LAST_REPLAY, text);
+    const bool haveBest = PlayerPrefs::HasKey(GameConstants::BEST_REPLAY);
+    if (!haveBest || result.score >= PlayerPrefs::GetInt(GameConstants::BEST_REPLAY_SCORE, 0)) {
+        PlayerPrefs::SetString(GameConstants::BEST_REPLAY, text);
+        PlayerPrefs::SetInt(GameConstants::BEST_REPLAY_SCORE, static_cast<int>(result.score));
+    }
+    PlayerPrefs::Save();
+}
+
+std::vector<std::uint8_t> LastReplay() {
+    if (!replay::LastFinished().empty()) return replay::LastFinished();
+    std::vector<std::uint8_t> bytes;
+    if (!replay::FromBase64(PlayerPrefs::GetString(GameConstants::LAST_REPLAY, ""), bytes)) bytes.clear();
+    return bytes;
+}
+
+bool WatchLastReplay() {
+    const std::vector<std::uint8_t> bytes = LastReplay();
+    return !bytes.empty() && replay::Watch(bytes);
+}
+
 void RegisterReplayHooks() {
     replay::GameHooks hooks;
     hooks.scene = GameConstants::GAME_SCENE;
@@ -113,6 +137,7 @@ void RegisterReplayHooks() {
     hooks.stateHash = SimulationHash;
     hooks.result = GameResult;
     replay::SetGameHooks(std::move(hooks));
+    replay::SetFinishedListener(KeepReplay);
 }
 
 }  // namespace game

@@ -65,11 +65,15 @@ void BuildGameOverScene(Scene& s) {
 
     Button* replay = MakeButton(s, "ReplayButton", safe, {0.5f, 1.0f}, {0, -190}, {380, 118}, "PLAY AGAIN", kAccent, 42);
     replay->AddListener([sound] { sound->PlayButtonClickSound(); });
+    Button* watch = MakeButton(s, "WatchReplayButton", safe, {0.5f, 1.0f}, {0, -70}, {380, 86}, "WATCH REPLAY",
+                               kAccentDark, 32);
+    watch->AddListener([sound] { sound->PlayButtonClickSound(); });
 
     GameObject* transition = CreateSceneTransition(s);
     GameObject* ctlObj = s.CreateGameObject("GameOverController");
     auto* ctl = ctlObj->AddComponent<GameOverController>();
     ctl->replayButton = replay;
+    ctl->watchReplayButton = watch;
     ctl->score = score;
     ctl->bestScore = best;
     ctl->totalScore = total;

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/platform/ReplaySession.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/SceneComponents.h"
@@ -448,6 +449,14 @@ void BuildGameScene(Scene& s) {
     BuildServicesContent(ctx);
     BuildSoundContent(ctx);
     BuildFeedbackContent(ctx);
+
+    // Watching a finished game again: a label says so. Made last, so the game's own objects
+    // are made (and run) in the order they were when it was played.
+    if (engine::replay::Watching()) {
+        Text* label = ui::MakeLabel(s, "ReplayText", ctx.safeArea, {0.5f, 0.0f}, {0, 40}, {300, 56}, "REPLAY", 40, true,
+                                    ui::kAccent);
+        label->raycastTarget = false;
+    }
 }
 
 }  // namespace game

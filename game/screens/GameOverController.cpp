@@ -4,7 +4,9 @@
 #include <limits>
 #include <string>
 
+#include "engine/platform/ReplaySession.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/core/ReplayHooks.h"
 #include "game/core/GameConstants.h"
 #include "game/screens/SceneTransition.h"
 
@@ -13,6 +15,10 @@ using namespace engine;
 
 void GameOverController::Start() {
     if (replayButton) replayButton->AddListener([this] { GoToMainMenu(); });
+    if (watchReplayButton) {
+        watchReplayButton->gameObject()->SetActive(!LastReplay().empty());
+        watchReplayButton->AddListener([] { WatchLastReplay(); });
+    }
     std::int32_t finished = PlayerPrefs::GetInt(GameConstants::CURRENT_SCORE, 0);
     std::int32_t best = PlayerPrefs::GetInt(GameConstants::BEST_SCORE, 0);
     std::int32_t total = PlayerPrefs::GetInt(GameConstants::TOTAL_SCORE, 0);
@@ -21,6 +27,7 @@ void GameOverController::Start() {
     if (totalScore) totalScore->text = std::to_string(total);
     if (newBestBadge) newBestBadge->SetActive(finished > 0 && finished >= best);
 
+    if (replay::BackFromWatch()) return;  // the same finished game, shown again
     std::int32_t played = PlayerPrefs::GetInt(GameConstants::NEW_GAME_PLAYED_COUNT, 0);
     if (played < std::numeric_limits<std::int32_t>::max()) ++played;
     PlayerPrefs::SetInt(GameConstants::NEW_GAME_PLAYED_COUNT, played);
