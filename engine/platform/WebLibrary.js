@@ -34,6 +34,7 @@ mergeInto(LibraryManager.library, {
     busy: false,         // a write-back is running
     tx: null,            // its transaction
     away: false,         // the page is put away (back/forward cache, frozen): nothing starts
+    turns: 0,            // counts the page's goings away, so a check made on a return is its own
     timer: null,
     lastSync: 0,
     minGapMs: 300,       // write back at most about three times a second
@@ -170,6 +171,7 @@ mergeInto(LibraryManager.library, {
       };
       var putAway = function() {
         TiltStore.away = true;
+        TiltStore.turns++;
         if (TiltStore.timer !== null) { clearTimeout(TiltStore.timer); TiltStore.timer = null; }
         if (TiltStore.tx) {
           TiltStore.dirty = true;
@@ -180,8 +182,10 @@ mergeInto(LibraryManager.library, {
       };
       var back = function() {
         if (!TiltStore.away) return;
-        TiltStore.away = false;
+        // Still away until the check is done: nothing of this page's is written before it.
+        var turn = TiltStore.turns;
         TiltStore.changedElsewhere(function(elsewhere) {
+          if (turn !== TiltStore.turns || !TiltStore.away) return;  // gone again, or checked already
           if (elsewhere) {
             // Its own copy is older than what another page stored since: written back, it
             // would undo that. The page starts again with the store as it is now.
@@ -190,6 +194,7 @@ mergeInto(LibraryManager.library, {
             location.reload();
             return;
           }
+          TiltStore.away = false;
           if (!document.hidden) game(0);  // still paused: the player resumes
           if (TiltStore.dirty || TiltStore.waiting.length) TiltStore.syncNow(null);
         });
@@ -208,11 +213,14 @@ mergeInto(LibraryManager.library, {
     // Whether IndexedDB holds records other than the ones this page read or wrote last.
     changedElsewhere: function(then) {
       if (!TiltStore.persistent) { then(false); return; }
+      var turn = TiltStore.turns;
       TiltStore.openDB(function(err, db) {
         if (err) { then(false); return; }
+        if (turn !== TiltStore.turns) { db.close(); return; }  // put away again meanwhile
         TiltStore.db = db;
         try {
-          var tx = db.transaction(TiltStore.STORE, 'readonly'), seen = {}, other = false;
+          // Kept as the write under way, so going away again calls it off too.
+          var tx = TiltStore.tx = db.transaction(TiltStore.STORE, 'readonly'), seen = {}, other = false;
           tx.objectStore(TiltStore.STORE).index('timestamp').openKeyCursor().onsuccess = function(e) {
             var cursor = e.target.result;
             if (!cursor) return;
@@ -222,10 +230,12 @@ mergeInto(LibraryManager.library, {
             cursor.continue();
           };
           tx.oncomplete = function() {
+            if (TiltStore.tx === tx) TiltStore.tx = null;
             Object.keys(TiltStore.known).forEach(function(path) { if (!seen[path]) other = true; });
             then(other);
           };
-          tx.onerror = function(e) { e.preventDefault(); then(false); };
+          tx.onerror = function(e) { e.preventDefault(); };
+          tx.onabort = function() { if (TiltStore.tx === tx) TiltStore.tx = null; then(false); };
         } catch (e) {
           then(false);
         }
