@@ -2,8 +2,11 @@
 // How the online provider reaches the leaderboard service: requests go out without waiting,
 // answers come back on the caller's thread when it polls (once a frame). The desktop sends
 // them from a worker thread; a browser build plugs in its fetch here.
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace engine {
@@ -16,9 +19,20 @@ struct BoardsRequest {
 };
 
 struct BoardsResponse {
-    int status = 0;     // the HTTP status; 0: no answer (unreachable, timed out)
+    int status = 0;     // the HTTP status; 0: no answer (unreachable, timed out, too long)
     std::string body;
     std::string error;  // why there was no answer
+    // The body read as JSON where the transport reads answers (not on the frame); null when
+    // it is not JSON.
+    std::shared_ptr<const nlohmann::json> json;
+};
+
+// Fills `json` from `body`.
+void ParseAnswer(BoardsResponse& r);
+
+struct TransportLimits {
+    std::size_t maxAnswer = 64 * 1024;          // a longer answer counts as none
+    std::chrono::milliseconds deadline{10000};  // a request with its answer, from start to end
 };
 
 class BoardsTransport {
@@ -42,6 +56,6 @@ struct BoardsUrl {
 
 // The platform's transport: on the desktop a worker thread with short timeouts
 // (ThreadedHttpTransport.cpp), in the browser its fetch (FetchTransport.cpp).
-std::unique_ptr<BoardsTransport> MakeDefaultTransport(const BoardsUrl& url);
+std::unique_ptr<BoardsTransport> MakeDefaultTransport(const BoardsUrl& url, TransportLimits limits = {});
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include "engine/services/BoardsTransport.h"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 
 bool BoardsUrl::Parse(const std::string& url, BoardsUrl& out, std::string* why) {
@@ -46,6 +48,11 @@ bool BoardsUrl::Parse(const std::string& url, BoardsUrl& out, std::string* why) 
     u.host = hostPort;
     out = u;
     return true;
+}
+
+void ParseAnswer(BoardsResponse& r) {
+    nlohmann::json j = nlohmann::json::parse(r.body, nullptr, false);
+    r.json = j.is_discarded() ? nullptr : std::make_shared<const nlohmann::json>(std::move(j));
 }
 
 }  // namespace engine

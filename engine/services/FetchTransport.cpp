@@ -15,9 +15,10 @@ namespace {
 
 class FetchTransport : public BoardsTransport {
 public:
-    explicit FetchTransport(const BoardsUrl& url)
+    FetchTransport(const BoardsUrl& url, TransportLimits limits)
         : base_(url.scheme + "://" + url.host + ":" + std::to_string(url.port) + url.prefix),
-          alive_(std::make_shared<Inbox>()) {}
+          limits_(limits),
+          alive_(std::make_shared<Inbox>(Inbox{false, limits.maxAnswer, {}})) {}
 
     ~FetchTransport() override {
         // Answers still on their way land in an inbox nobody reads.
@@ -37,7 +38,7 @@ public:
         emscripten_fetch_attr_init(&attr);
         std::strncpy(attr.requestMethod, job->request.method.c_str(), sizeof attr.requestMethod - 1);
         attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-        attr.timeoutMSecs = 8000;
+        attr.timeoutMSecs = static_cast<unsigned>(limits_.deadline.count());
         attr.requestHeaders = job->headers.data();
         if (!job->request.body.empty()) {
             attr.requestData = job->request.body.data();
@@ -59,6 +60,7 @@ public:
 private:
     struct Inbox {
         bool closed = false;
+        std::size_t maxAnswer = 0;
         std::deque<std::pair<Done, BoardsResponse>> answers;
     };
     struct Job {
@@ -73,20 +75,28 @@ private:
         std::unique_ptr<Job> job(static_cast<Job*>(fetch->userData));
         BoardsResponse r;
         r.status = fetch->status;
-        if (fetch->data && fetch->numBytes > 0) r.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
-        if (r.status == 0) r.error = fetch->statusText[0] ? fetch->statusText : "the request did not reach the service";
+        if (fetch->numBytes > job->inbox->maxAnswer) {
+            r.status = 0;
+            r.error = "the answer is too long";
+        } else if (fetch->data && fetch->numBytes > 0) {
+            r.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
+        }
+        if (r.status == 0 && r.error.empty())
+            r.error = fetch->statusText[0] ? fetch->statusText : "the request did not reach the service";
+        if (r.status != 0) ParseAnswer(r);
         emscripten_fetch_close(fetch);
         if (!job->inbox->closed) job->inbox->answers.emplace_back(std::move(job->done), std::move(r));
     }
 
     std::string base_;
+    TransportLimits limits_;
     std::shared_ptr<Inbox> alive_;
 };
 
 }  // namespace
 
-std::unique_ptr<BoardsTransport> MakeDefaultTransport(const BoardsUrl& url) {
-    return std::make_unique<FetchTransport>(url);
+std::unique_ptr<BoardsTransport> MakeDefaultTransport(const BoardsUrl& url, TransportLimits limits) {
+    return std::make_unique<FetchTransport>(url, limits);
 }
 
 }  // namespace engine

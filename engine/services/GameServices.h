@@ -60,6 +60,9 @@ public:
     virtual bool IsAuthenticated() const = 0;
     // Reports `score` to `board`. `done` hears on a later frame whether the board took it.
     virtual void ReportScore(std::int64_t score, const std::string& board, Completion done) = 0;
+    // True when reports made before the player is signed in are kept and sent once signed in,
+    // so the game hands them over whether or not the player is signed in yet.
+    virtual bool KeepsReportsUntilSignedIn() const { return false; }
     // Opens the screen with all of the game's boards (for a signed-in player).
     virtual void ShowLeaderboardUI() = 0;
     // Hands out the completions that are due. Whoever holds the connection calls it once a frame.

@@ -17,13 +17,26 @@ namespace {
 
 constexpr std::int64_t kMaxScore = 2147483647;
 
-bool Reached(const BoardsResponse& r) { return r.status != 0 && r.status != 429 && r.status < 500; }
+const json& Json(const BoardsResponse& r) {
+    static const json none;
+    return r.json ? *r.json : none;
+}
+
+// The service's own refusal: its status with its JSON error. A captive portal's page, a
+// proxy's error or a wrong URL's answer is none, whatever its status.
+bool ServiceRefusal(const BoardsResponse& r) {
+    const json& j = Json(r);
+    return r.status >= 400 && j.is_object() && j.contains("error") && j["error"].is_string();
+}
+
+bool Reached(const BoardsResponse& r) { return ServiceRefusal(r) && r.status != 429 && r.status < 500; }
 
 std::string Why(const BoardsResponse& r) {
     if (r.status == 0) return "the service cannot be reached (" + r.error + ")";
-    const json j = json::parse(r.body, nullptr, false);
-    std::string message = j.is_object() ? j.value("error", "") : "";
-    return "the service answered " + std::to_string(r.status) + (message.empty() ? "" : " (" + message + ")");
+    const json& j = Json(r);
+    std::string message = j.is_object() && j.contains("error") && j["error"].is_string() ? j["error"].get<std::string>() : "";
+    return (ServiceRefusal(r) ? "the service answered " : "an answer not of the service: ") + std::to_string(r.status) +
+           (message.empty() ? "" : " (" + message + ")");
 }
 
 // A board entry of the service's answer; nothing when it is not one.
@@ -149,13 +162,15 @@ void OnlineGameServices::SignUp() {
     if (!name_.empty()) body["name"] = name_;
     transport_->Send({"POST", "/v1/players", body.dump(), ""}, [this](const BoardsResponse& r) {
         signingUp_ = false;
-        const json j = json::parse(r.body, nullptr, false);
-        if (r.status == 201 && j.is_object() && j.contains("token") && j["token"].is_string()) {
+        const json& j = Json(r);
+        if (r.status == 201 && j.is_object() && j.contains("token") && j["token"].is_string() &&
+            !j["token"].get<std::string>().empty() && j["token"].get<std::string>().size() <= 256) {
             token_ = j["token"].get<std::string>();
             PlayerPrefs::SetString(kTokenKey, token_);
             PlayerPrefs::SetString(kServerKey, options_.boardsUrl);
             signedIn_ = true;
-            backoff_ = std::chrono::milliseconds(0);
+            // The backoff stays as it is until the service takes a report with the new token:
+            // a service that forgets every player at once is not asked for one each frame.
             Note("signed in as a new player, " + (j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : std::string("unnamed")));
             Complete(signInWaiting_, true);
             Flush();
@@ -208,14 +223,16 @@ void OnlineGameServices::Send(const std::string& board) {
                          inFlight_.erase(board);
                          bool taken = false;
                          bool settled = true;  // the queued score is done with, taken or not
-                         if (r.status == 200) {
+                         const json& j = Json(r);
+                         if (r.status == 200 && j.is_object() && j.contains("score") && j["score"].is_number_integer() &&
+                             j.value("board", board) == board) {
                              taken = true;
                              Note("reported " + std::to_string(score) + " to " + board);
-                         } else if (r.status == 401) {
+                         } else if (r.status == 401 && ServiceRefusal(r)) {
                              settled = false;
                              Note("the service does not know this player any more; signing in anew");
                              ForgetToken();
-                             if (signInRequested_) SignUp();
+                             Failed();  // the new sign-up waits its turn
                          } else if (!Reached(r)) {
                              settled = false;
                              Note("report of " + std::to_string(score) + " to " + board + " kept for later: " + Why(r));
@@ -224,7 +241,7 @@ void OnlineGameServices::Send(const std::string& board) {
                              // 409: the board holds a higher total already; 400/404: it never will.
                              Note("report of " + std::to_string(score) + " to " + board + " not taken: " + Why(r));
                          }
-                         if (Reached(r) && r.status != 401) backoff_ = std::chrono::milliseconds(0);
+                         if (settled) backoff_ = std::chrono::milliseconds(0);
                          if (settled) {
                              auto it = pending_.find(board);
                              if (it != pending_.end() && it->second <= score) {
@@ -279,7 +296,7 @@ struct BoardsGather {
     }
 
     void ReadTop(std::size_t i, const BoardsResponse& r) {
-        const json j = json::parse(r.body, nullptr, false);
+        const json& j = Json(r);
         if (r.status != 200 || !j.is_object() || !j.contains("entries") || !j["entries"].is_array()) {
             offline = true;
             return;
@@ -293,7 +310,7 @@ struct BoardsGather {
     }
 
     void ReadOwn(std::size_t i, const BoardsResponse& r) {
-        const json j = json::parse(r.body, nullptr, false);
+        const json& j = Json(r);
         if (r.status != 200 || !j.is_object()) {
             if (!Reached(r)) offline = true;
             return;
@@ -323,7 +340,7 @@ void OnlineGameServices::ShowLeaderboardUI() {
             screen(g->offline ? g->OfflineViews(pending_) : g->views);
     };
     transport_->Send({"GET", "/v1/boards", "", ""}, [this, g, finish](const BoardsResponse& r) {
-        const json j = json::parse(r.body, nullptr, false);
+        const json& j = Json(r);
         if (r.status != 200 || !j.is_object() || !j.contains("boards") || !j["boards"].is_array()) {
             Note("cannot read the boards: " + Why(r));
             g->offline = true;

@@ -45,6 +45,7 @@ public:
     void Authenticate(Completion done) override;
     bool IsAuthenticated() const override { return signedIn_; }
     void ReportScore(std::int64_t score, const std::string& board, Completion done) override;
+    bool KeepsReportsUntilSignedIn() const override { return initialized_; }
     void ShowLeaderboardUI() override;
     void DeliverCompletions() override;
 

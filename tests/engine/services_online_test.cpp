@@ -59,7 +59,9 @@ protected:
         if (sent.empty()) return {};
         Scripted::Sent s = std::move(sent.front());
         sent.pop_front();
-        transport->ready.emplace_back(std::move(s.done), BoardsResponse{status, body.dump(), status ? "" : "refused"});
+        BoardsResponse r{status, body.dump(), status ? "" : "refused", nullptr};
+        ParseAnswer(r);
+        transport->ready.emplace_back(std::move(s.done), std::move(r));
         client->DeliverCompletions();
         return s.request;
     }
@@ -98,25 +100,46 @@ TEST_F(OnlineServices, ScoresWaitInTheStoreUntilTheServiceTakesThem) {
     EXPECT_EQ(PlayerPrefs::GetString(OnlineGameServices::kPendingKey), "");
 }
 
+// Only the service itself settles a score: its 200 with the score, or its refusal with its
+// JSON error. Any other answer (a portal's page, a proxy's error, a redirect) keeps it.
 TEST_F(OnlineServices, AnswersThatSettleOrKeepAScore) {
     struct Case {
         int status;
+        json body;
         bool kept;
     };
-    for (const Case& c : {Case{200, false}, Case{409, false}, Case{400, false}, Case{404, false}, Case{429, true},
-                          Case{500, true}, Case{503, true}, Case{0, true}}) {
-        SCOPED_TRACE(c.status);
+    const json refusal = {{"error", "refused"}};
+    const std::vector<Case> cases{
+        {200, {{"board", "tiltball.total_score"}, {"score", 7}, {"updated", true}}, false},
+        {409, {{"error", "a total never goes down"}, {"score", 9}}, false},
+        {400, refusal, false},
+        {404, {{"error", "no such board"}}, false},
+        {429, refusal, true},
+        {500, refusal, true},
+        {503, refusal, true},
+        {0, json(), true},
+        {200, json::object(), true},                       // not the service's answer to a score
+        {200, {{"board", "another.board"}, {"score", 7}}, true},
+        {200, "<html>sign in to the network</html>", true},
+        {302, json(), true},
+        {404, "<html>not found</html>", true},
+        {400, json::array(), true},
+        {401, "<html>proxy login</html>", true},          // not the service forgetting the player
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.body.dump());
         sent.clear();
         PlayerPrefs::Close();
         Start();
         SignIn();
         bool heard = false, taken = false;
         client->ReportScore(7, "tiltball.total_score", [&](bool ok) { heard = true, taken = ok; });
-        Answer(c.status);
+        Answer(c.status, c.body.is_string() ? json() : c.body);
         client->DeliverCompletions();
         EXPECT_TRUE(heard);
-        EXPECT_EQ(taken, c.status == 200);
+        EXPECT_EQ(taken, !c.kept && c.status == 200);
         EXPECT_EQ(client->pending().count("tiltball.total_score"), c.kept ? 1u : 0u);
+        EXPECT_TRUE(client->IsAuthenticated());  // no answer here forgets the player
     }
 }
 
