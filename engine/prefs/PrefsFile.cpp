@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/prefs/JournalFiles.h"
 #include "engine/prefs/SqliteUri.h"
 
 namespace engine::prefs {
@@ -332,6 +333,7 @@ int PrefsFile::OnJournalWrite(void* self, sqlite3*, const char*, int pages) {
 // Opens the file for reading and writing, checks it and loads it. On failure the connection is
 // closed again.
 int PrefsFile::OpenWritable(const std::string& path, Map& loaded, int& skipped) {
+    MendJournalFiles(path);  // after a spell of being read-only
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db_, kBusyMillis);
     // Until the file has passed its check, closing must not fold the journal into it (a

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "engine/core/Log.h"
+#include "engine/prefs/JournalFiles.h"
 #include "engine/prefs/SqliteUri.h"
 #include "engine/services/LeaderboardWriter.h"
 
@@ -195,6 +196,7 @@ struct LeaderboardStore::Impl {
     // writer sets it up (WAL, the table), so its disk waits stay off the game's thread. On
     // failure closes it again and says why.
     static int OpenFile(const std::string& file, sqlite3*& out, bool& fresh, std::string& why) {
+        prefs::MendJournalFiles(file);  // after a spell of being read-only
         std::error_code ec;
         fresh = !fs::exists(file, ec) || (fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0);
         sqlite3* f = nullptr;
