@@ -93,7 +93,7 @@ function(tilt_web_site target)
   add_dependencies(${target} tilt_web_assets tilt_web_fonts)
   target_link_options(${target} PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB
-    -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=FS -lidbfs.js
+    -sENVIRONMENT=web,node -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=FS -lidbfs.js
     "SHELL:--js-library ${_lib}" "SHELL:--js-library ${_phone_lib}"
     "SHELL:--preload-file ${_first}@/assets"
     "SHELL:--preload-file ${_subset}/DejaVuSans.ttf@${_fonts}/DejaVuSans.ttf"

@@ -7,7 +7,9 @@
 //
 // Query string: every NAME=VALUE is the flag --NAME VALUE (a repeated name repeats the flag);
 // the switches (autopilot, dump-prefs, headless, no-render, help, version) take 1 or 0;
-// script=URL loads an input script from a URL relative to the page.
+// script=URL loads an input script from a URL relative to the page; record=1 prints the last
+// finished game's replay at the end ("[record] BASE64", before "[exit]").
+// tiltballSaveReplay() hands the last finished game's replay out as a file (tiltball.tbrp).
 'use strict';
 (function () {
   var SWITCHES = ['autopilot', 'dump-prefs', 'headless', 'no-render', 'help', 'version'];
@@ -34,6 +36,19 @@
     button.onclick = retry ? function () { button.hidden = true; retry(); } : null;
   }
 
+  // The last finished game's replay as a file download; false when no game was finished yet.
+  window.tiltballSaveReplay = function () {
+    var bytes = window.Module && Module.tiltballLastReplay ? Module.tiltballLastReplay() : null;
+    if (!bytes) return false;
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = 'tiltball.tbrp';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    return true;
+  };
+
   function hasWebGL2() {
     try {
       return !!(window.WebGL2RenderingContext && document.createElement('canvas').getContext('webgl2'));
@@ -47,6 +62,11 @@
     var args = [], scriptUrl = null;
     query.forEach(function (value, name) {
       if (name === 'script') { scriptUrl = value; return; }
+      // record=1: the last finished game's replay is printed as "[record] BASE64" at the end.
+      if (name === 'record') {
+        if (value === '' || value === '1' || value === 'true') args.push('--record', '-');
+        return;
+      }
       if (SWITCHES.indexOf(name) >= 0) {
         if (value === '' || value === '1' || value === 'true') args.push('--' + name);
         else if (value !== '0' && value !== 'false') args.push('--' + name + '=' + value);  // the game says why

@@ -357,9 +357,16 @@ std::chrono::steady_clock::time_point AppFrameStart() { return gApp ? gApp->fram
 
 namespace {
 
-// --record FILE: the last finished game's replay, written as the run quits.
+// --record FILE: the last finished game's replay, written as the run quits; "-" prints it as
+// the line "[record] BASE64" (the browser's console).
 void WriteRecord(const std::string& file) {
     const std::vector<std::uint8_t>& bytes = replay::LastFinished();
+    if (file == "-") {
+        if (bytes.empty()) Debug::Log("No game was finished in this run: no replay to print");
+        else std::printf("[record] %s\n", replay::ToBase64(bytes).c_str());
+        std::fflush(stdout);
+        return;
+    }
     if (bytes.empty()) {
         Debug::Log("No game was finished in this run: no replay written to " + file);
         return;

@@ -135,7 +135,7 @@ const Flag kFlags[] = {
          o.autopilotSkill = s;
          return std::string();
      }},
-    {"--record", "FILE", "when the run quits, write the replay of the last game finished in it to FILE",
+    {"--record", "FILE", "when the run quits, write the replay of the last game finished in it to FILE ('-': print it as the line [record] BASE64)",
      [](Options& o, std::string_view, std::string_view v) { o.recordFile = std::string(v); return std::string(); }},
     {"--replay", "FILE", "play the replay FILE back (with --headless, --no-render for speed); exit 0 when every checkpoint matches, 3 when it diverges, 2 when FILE is not a replay of this build",
      [](Options& o, std::string_view, std::string_view v) { o.replayFile = std::string(v); return std::string(); }},

@@ -288,6 +288,10 @@ void SetFinishedListener(FinishedListener listener) { S().finished = std::move(l
 const std::vector<std::uint8_t>& LastFinished() { return S().lastFinished; }
 void SetRecordingEnabled(bool enabled) { S().rec.enabled = enabled; }
 bool Recording() { return S().rec.active; }
+RecordingSize CurrentRecording() {
+    const Recorder& r = S().rec;
+    return {r.frames.count(), r.frames.bytes().size() + r.checkpoints.size() * 12, r.seconds};
+}
 
 void Arm(Replay replay, Mode mode) {
     Player& p = S().play;

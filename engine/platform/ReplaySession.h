@@ -47,6 +47,13 @@ const std::vector<std::uint8_t>& LastFinished();
 // Recording is on unless turned off (a tool that only plays back).
 void SetRecordingEnabled(bool enabled);
 bool Recording();
+// The recording so far: its frames, their bytes (frames and checkpoints) and frame time.
+struct RecordingSize {
+    std::uint32_t frames = 0;
+    std::size_t bytes = 0;
+    double seconds = 0;
+};
+RecordingSize CurrentRecording();
 
 // Playback.
 enum class Mode {

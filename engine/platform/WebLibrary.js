@@ -383,6 +383,18 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The page's way to the last finished game's replay: Module.tiltballLastReplay() gives its
+  // bytes, or null when no game was finished.
+  tilt_web_replay_glue__postset:
+      'Module["tiltballLastReplay"] = function() {' +
+      '  var text = UTF8ToString(_tilt_web_last_replay());' +
+      '  if (!text) return null;' +
+      '  var raw = atob(text), bytes = new Uint8Array(raw.length);' +
+      '  for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);' +
+      '  return bytes;' +
+      '};',
+  tilt_web_replay_glue: function() {},
+
   // The first frame is drawn: a mark on the page's timeline (load-time measurements use it).
   tilt_first_frame: function() {
     if (typeof performance !== 'undefined' && performance.mark) performance.mark('tiltball-first-frame');

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/core/Application.h"
@@ -22,6 +23,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/App.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/ReplaySession.h"
 #include "engine/platform/ScriptPlayer.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -35,9 +37,11 @@ void tilt_screenshot_saved(const char* path);
 void tilt_exit(int status);
 void tilt_fit_canvas();
 void tilt_first_frame();
+void tilt_web_replay_glue();
 // Below, for the page.
 void tilt_web_gyro(float x, float y, float z);
 void tilt_web_visibility(int hidden);
+const char* tilt_web_last_replay();
 }
 
 extern "C" {
@@ -216,6 +220,14 @@ EMSCRIPTEN_KEEPALIVE void tilt_web_visibility(int hidden) {
     engine::platform::FollowWakeLock();  // let go of the screen at once, not at the next frame
 }
 
+// The last finished game's replay as base64 (empty when none was finished): the page hands it
+// out as a file.
+EMSCRIPTEN_KEEPALIVE const char* tilt_web_last_replay() {
+    static std::string text;
+    text = engine::replay::ToBase64(engine::replay::LastFinished());
+    return text.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE void tilt_web_print_state() {
     for (const auto& line : engine::ScriptPlayer::StateLines(engine::SceneManager::Active()))
         std::printf("%s\n", line.c_str());
@@ -247,11 +259,21 @@ void WebFrame() {
 }  // namespace
 
 int RunApp(int argc, char** argv, const AppHooks& hooks) {
+    tilt_web_replay_glue();  // Module.tiltballLastReplay for the page
     PlayerPrefs::SetCommitListener([] { tilt_store_changed(); });
     LeaderboardStore::SetCommitListener([] { tilt_store_changed(); });
     if (auto status = StartApp(argc, argv, hooks)) {
         tilt_exit(*status);
         return *status;
+    }
+    // A replay checked with nothing to draw (node web/replay.js) runs as fast as it goes: no
+    // page waits on it.
+    const Options& opt = AppOptions();
+    if (!opt.replayFile.empty() && opt.noRender) {
+        while (AppFrame()) {
+        }
+        tilt_exit(StopApp());
+        return 0;
     }
     // The browser's animation frames pace the loop; main does not return past this point.
     emscripten_set_main_loop(WebFrame, 0, true);

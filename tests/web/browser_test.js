@@ -137,6 +137,41 @@ test('a round trip plays, the store survives a reload, and the picture shows the
   }
 });
 
+test('a game recorded in the browser plays back outside it, under node, with every checkpoint matching', async () => {
+  const context = await browser.createBrowserContext();
+  const file = path.join(os.tmpdir(), `tiltball-web-replay-${process.pid}.tbrp`);
+  try {
+    const lines = await play({ seed: '3', dt: DT, record: '1', size: '540x960', script: 'tests/web/round.txt' }, context);
+    const at = lines.findIndex((l) => l.startsWith('[record] '));
+    assert.ok(at >= 0, 'the replay printed: ' + lines.slice(-10).join('\n'));
+    assert.ok(at < lines.findIndex((l) => l.startsWith('[exit] ')), 'before the exit line');
+    const bytes = Buffer.from(lines[at].slice('[record] '.length), 'base64');
+    assert.equal(bytes.subarray(0, 4).toString('latin1'), 'TBRP');
+    fs.writeFileSync(file, bytes);
+    const replayJs = path.join(HERE, '..', '..', 'web', 'replay.js');
+    const out = execFileSync(process.execPath, [replayJs, file, SITE], { encoding: 'utf8' });
+    const m = /^\[replay\] frames=(\d+) score=(\d+) best=(\d+) checkpoints=(\d+)\/(\d+)$/m.exec(out);
+    assert.ok(m, out);
+    assert.equal(m[4], m[5], 'every checkpoint matched');
+    assert.equal(m[2], prefs(lines).get('Score') || m[2]);
+    // One changed byte of the claims: refused as diverging, with where.
+    bytes[7 + bytes[6] + 8] ^= 1;
+    fs.writeFileSync(file, bytes);
+    let status = 0, text = '';
+    try {
+      execFileSync(process.execPath, [replayJs, file, SITE], { encoding: 'utf8' });
+    } catch (e) {
+      status = e.status;
+      text = e.stdout;
+    }
+    assert.equal(status, 3);
+    assert.match(text, /^\[replay\] diverged at second \d+ \(checkpoint \d+\)$/m);
+  } finally {
+    fs.rmSync(file, { force: true });
+    await context.close();
+  }
+});
+
 test('menu, settings and shop show the same texts and store the same values as on desktop', async () => {
   const query = { seed: '1', dt: DT, 'dump-prefs': '1', 'pref-int': 'TotalScore=18000', size: '540x960',
                   script: 'tests/web/consistency.txt' };
