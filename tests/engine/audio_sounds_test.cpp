@@ -30,29 +30,31 @@ std::shared_ptr<AudioClip> Shipped(const std::string& name) {
 }
 
 float Rms(const AudioClip& clip, float from, float to) {
-    const auto& s = clip.samples();
-    const size_t a = static_cast<size_t>(from * clip.frequency());
-    const size_t b = std::min(s.size(), static_cast<size_t>(to * clip.frequency()));
+    const auto& s = clip.samples();  // the channels interleaved
+    const size_t ch = static_cast<size_t>(clip.channels());
+    const size_t a = static_cast<size_t>(from * clip.frequency()) * ch;
+    const size_t b = std::min(s.size(), static_cast<size_t>(to * clip.frequency()) * ch);
     double sum = 0;
     for (size_t i = a; i < b; ++i) sum += double(s[i]) * s[i];
     return b > a ? float(std::sqrt(sum / (b - a)) / 32768.0) : 0.0f;
 }
 
-struct Sound { const char* name; float minLength, maxLength; };
+struct Sound { const char* name; float minLength, maxLength; int channels = 1; };  // the music is stereo
 const Sound SOUND_TABLE[] = {
     {"bounce", 0.1f, 0.25f},     {"click", 0.02f, 0.1f},    {"earthquake", 20.5f, 21.5f}, {"hurricane", 16.5f, 17.5f},
     {"thunder", 5.0f, 6.0f},     {"rain", 5.5f, 6.5f},      {"wind", 5.5f, 6.5f},         {"powerup", 0.2f, 0.4f},
     {"powerdown", 0.2f, 0.4f},   {"fall", 0.4f, 0.8f},      {"levelup", 0.4f, 0.8f},      {"powerup_bad", 0.2f, 0.5f},
-    {"music_menu", 15.0f, 30.0f}, {"music_play", 15.0f, 30.0f},
+    {"gameover", 1.0f, 2.5f},    {"newbest", 1.0f, 2.5f},
+    {"music_menu", 60.0f, 90.0f, 2}, {"music_play", 60.0f, 90.0f, 2},
 };
 
-TEST(Sounds, EveryClipLoadsAsMono44kWithItsLengthAndIsAudible) {
+TEST(Sounds, EveryClipLoadsAt44kWithItsChannelsAndLengthAndIsAudible) {
     for (const Sound& s : SOUND_TABLE) {
         SCOPED_TRACE(s.name);
         auto clip = Shipped(s.name);
         ASSERT_TRUE(clip);
         EXPECT_EQ(clip->name, s.name);
-        EXPECT_EQ(clip->channels(), 1);
+        EXPECT_EQ(clip->channels(), s.channels);
         EXPECT_EQ(clip->frequency(), 44100);
         EXPECT_GE(clip->length(), s.minLength);
         EXPECT_LE(clip->length(), s.maxLength);
@@ -92,15 +94,18 @@ TEST(Sounds, LoopsWrapWithoutAClickAndHoldTheirLevel) {
         auto clip = Shipped(name);
         ASSERT_TRUE(clip);
         const auto& s = clip->samples();
+        const size_t ch = static_cast<size_t>(clip->channels());
         const float rms = Rms(*clip, 0.0f, clip->length());
-        // The step from the last sample back to the first is smaller than the clip's RMS and
-        // like the steps inside the clip.
-        std::vector<int> steps;
-        for (size_t i = 1; i < s.size(); ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
-        std::nth_element(steps.begin(), steps.begin() + steps.size() * 999 / 1000, steps.end());
-        const int seam = std::abs(s.front() - s.back());
-        EXPECT_LT(seam / 32768.0f, rms);
-        EXPECT_LE(seam, steps[steps.size() * 999 / 1000]);
+        // In each channel the step from the last sample back to the first is smaller than the
+        // clip's RMS and like the steps inside the clip.
+        for (size_t c = 0; c < ch; ++c) {
+            std::vector<int> steps;
+            for (size_t i = c + ch; i < s.size(); i += ch) steps.push_back(std::abs(s[i] - s[i - ch]));
+            std::nth_element(steps.begin(), steps.begin() + steps.size() * 999 / 1000, steps.end());
+            const int seam = std::abs(s[c] - s[s.size() - ch + c]);
+            EXPECT_LT(seam / 32768.0f, rms);
+            EXPECT_LE(seam, steps[steps.size() * 999 / 1000]);
+        }
         // No fade out or in anywhere, the ends included: every half second stays near the
         // clip's level (a falling tail would be heard as the sound dying at each wrap).
         for (float t = 0.0f; t + 0.5f <= clip->length(); t += 0.5f) {

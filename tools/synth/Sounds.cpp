@@ -29,22 +29,24 @@ Signal Bounce() {
     return s;
 }
 
-// A crisp UI button: a filtered noise snap and two short, bright pings.
+// A crisp UI button: a filtered noise snap, two short, bright pings and a woody knock in the
+// middle of the range a phone's speaker plays best, so it is heard over the music.
 Signal Click() {
-    const int n = Frames(0.05);
+    const int n = Frames(0.06);
     Signal s(n);
     Rng rng(202);
     Biquad snap;
     snap.Bandpass(3500, 1.2);
-    Oscillator hi, lo;
+    Oscillator hi, lo, knock;
     for (int i = 0; i < n; ++i) {
         const double t = TimeOf(i);
         const double noise = snap.Process(rng.White()) * Strike(t, 0.0002, 0.0025) * 2.5;
         const double ping = hi.Sine(2250) * Strike(t, 0.0005, 0.006) * 0.5 + lo.Sine(1320) * Strike(t, 0.0008, 0.01) * 0.3;
-        s[i] = static_cast<float>(noise + ping);
+        const double body = knock.Sine(880) * Strike(t, 0.0008, 0.016) * 0.45;
+        s[i] = static_cast<float>(noise + ping + body);
     }
     FadeOut(s, 0.008);
-    NormalizePeak(s, 0.6);
+    NormalizePeak(s, 0.9);
     return s;
 }
 
@@ -496,81 +498,207 @@ void Shaker(Signal& loop, long at, Rng& rng, double gain) {
     }
 }
 
-// Chords as MIDI notes (root first), one per `barsPerChord` bars of four beats.
+// A bright lead note: a soft saw with a touch of vibrato once it has settled, for the tune
+// that carries on a phone's small speaker.
+void LeadNote(Signal& loop, long at, int frames, double hz, double gain) {
+    Oscillator a, b, vib;
+    const int release = Frames(0.18);
+    for (int j = 0; j < frames + release; ++j) {
+        const double t = TimeOf(j);
+        double env = Smoothstep(0.0, 0.012, t) * (0.75 + 0.25 * std::exp(-t / 0.12));
+        if (j > frames) env *= std::exp(-TimeOf(j - frames) / 0.06);
+        const double wobble = 1.0 + 0.004 * Smoothstep(0.15, 0.4, t) * vib.Sine(5.5);
+        const double v = a.Soft(hz * wobble, 7) + 0.3 * b.Sine(hz * 2 * wobble);
+        AddWrapped(loop, at + j, gain * env * v);
+    }
+}
+
+// A snare: a band of noise round 2 kHz over a short tonal body.
+void Snare(Signal& loop, long at, Rng& rng, double gain) {
+    Biquad bp;
+    bp.Bandpass(1900, 0.9);
+    Oscillator body;
+    const int len = Frames(0.22);
+    for (int j = 0; j < len; ++j) {
+        const double t = TimeOf(j);
+        const double v = bp.Process(rng.White()) * 2.2 * Strike(t, 0.001, 0.07) + body.Sine(190) * Strike(t, 0.001, 0.035);
+        AddWrapped(loop, at + j, gain * v);
+    }
+}
+
+// A closed hi-hat: a tick of very high noise.
+void Hat(Signal& loop, long at, Rng& rng, double gain) {
+    Biquad hp;
+    hp.Highpass(7500, 0.8);
+    const int len = Frames(0.05);
+    for (int j = 0; j < len; ++j) {
+        const double t = TimeOf(j);
+        AddWrapped(loop, at + j, gain * hp.Process(rng.White()) * Strike(t, 0.0005, 0.012));
+    }
+}
+
+// Chords as MIDI notes (root first), two bars of four beats each.
 struct Chord { double root, third, fifth; };
 
-Signal MusicMenu() {
-    // 90 beats a minute (29400 frames a beat), eight bars: C, A minor, F, G, two bars each.
-    const int beat = RATE * 60 / 90;
-    const int bars = 8, n = beat * 4 * bars;
-    const Chord chords[4] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
-    Signal pad(n, 0.0f), arp(n, 0.0f), bass(n, 0.0f);
-    for (int c = 0; c < 4; ++c) {
-        const long start = static_cast<long>(c) * 8 * beat;
-        const Chord& ch = chords[c];
-        for (double note : {ch.root, ch.third, ch.fifth}) PadNote(pad, start, 8 * beat, Midi(note), 0.22);
-        for (int b = 0; b < 8; ++b) {
-            BassNote(bass, start + static_cast<long>(b) * beat, Midi(ch.root - 24), b % 2 == 0 ? 0.45 : 0.25, b % 2 == 0 ? 0.9 : 0.5);
-            // An arpeggio in eighths running up the chord and back.
+// One part of a song: four chords of two bars each, and which instruments play.
+struct Section {
+    Chord chords[4];
+    bool bass, drums, lead, fullDrums;
+    double arp;  // the arpeggio's strength (0: silent)
+};
+
+// Adds a mono part to the two channels at a place between left (-1) and right (+1).
+void AddPanned(Stereo& out, const Signal& part, double gain, double pan) {
+    const double a = (pan + 1.0) * 0.25 * PI;
+    Mix(out.left, part, gain * std::cos(a));
+    Mix(out.right, part, gain * std::sin(a));
+}
+
+// A loop of sections, eight bars each, with a pad spread wide, an arpeggio that moves from side
+// to side, a tune on top, bass and drums. The tune is drawn from the chord tones by a seeded
+// generator, so it varies from bar to bar but is the same at every build.
+Stereo Song(int bpm, const std::vector<Section>& sections, std::uint64_t seed, double brightness) {
+    const int beat = RATE * 60 / bpm;
+    const long bar = 4L * beat;
+    const int n = static_cast<int>(bar * 8 * static_cast<long>(sections.size()));
+    Rng rng(seed), drumsRng(seed + 1);
+    Signal padL(n, 0.0f), padR(n, 0.0f), arpL(n, 0.0f), arpR(n, 0.0f), lead(n, 0.0f), bass(n, 0.0f), kick(n, 0.0f),
+        snare(n, 0.0f), hats(n, 0.0f);
+    for (std::size_t si = 0; si < sections.size(); ++si) {
+        const Section& sec = sections[si];
+        for (int c = 0; c < 4; ++c) {
+            const long start = (static_cast<long>(si) * 8 + c * 2) * bar;
+            const Chord& ch = sec.chords[c];
+            // The pad an octave up from the old one, each side slightly detuned the other way.
+            for (double note : {ch.root, ch.third, ch.fifth}) {
+                PadNote(padL, start, static_cast<int>(2 * bar), Midi(note) * 1.002, 0.1);
+                PadNote(padR, start, static_cast<int>(2 * bar), Midi(note) / 1.002, 0.1);
+            }
             const double line[8] = {ch.root + 12, ch.third + 12, ch.fifth + 12, ch.root + 24,
-                                    ch.fifth + 12, ch.third + 12, ch.root + 12, ch.fifth};
-            for (int e = 0; e < 2; ++e) {
-                const int step = b * 2 + e;
-                PluckNote(arp, start + static_cast<long>(step) * beat / 2, Midi(line[step % 8]), 0.22,
-                          step % 4 == 0 ? 0.5 : 0.35);
+                                    ch.third + 24, ch.fifth + 12, ch.third + 12, ch.fifth};
+            double last = ch.root + 24;
+            for (int b = 0; b < 8; ++b) {
+                const long at = start + static_cast<long>(b) * beat;
+                if (sec.arp > 0.0)
+                    for (int e = 0; e < 2; ++e) {
+                        const int step = b * 2 + e;
+                        Signal& side = step % 2 == 0 ? arpL : arpR;
+                        PluckNote(side, at + e * beat / 2, Midi(line[step % 8]), 0.16, sec.arp * (step % 4 == 0 ? 0.5 : 0.36));
+                    }
+                if (sec.bass)
+                    for (int e = 0; e < 2; ++e)
+                        BassNote(bass, at + e * beat / 2, Midi(ch.root - 12 + (e == 1 ? 12 : 0)), 0.14, e == 0 ? 0.8 : 0.5);
+                if (sec.drums) {
+                    if (b % 2 == 0 || sec.fullDrums) Kick(kick, at, b % 2 == 0 ? 0.9 : 0.55);
+                    if (b % 2 == 1) Snare(snare, at, drumsRng, 0.7);
+                    Hat(hats, at + beat / 2, drumsRng, 0.5);
+                    if (sec.fullDrums) {
+                        Hat(hats, at, drumsRng, 0.3);
+                        Shaker(hats, at + beat / 4 * 3, drumsRng, 0.25);
+                    }
+                }
+                // The tune: a note a beat (now and then two, or a held one), from the chord.
+                if (sec.lead) {
+                    const double tones[5] = {ch.root + 24, ch.third + 24, ch.fifth + 24, ch.root + 36, ch.fifth + 12};
+                    const double pick = rng.Uniform();
+                    if (pick < 0.12 && b % 2 == 1) continue;  // a breath
+                    double note = tones[static_cast<int>(rng.Uniform() * 5)];
+                    if (std::fabs(note - last) > 7) note = last + (note > last ? 2 : -2);  // step, do not leap far
+                    last = note;
+                    if (pick > 0.75 && b < 7) {
+                        LeadNote(lead, at, beat / 2 - Frames(0.03), Midi(note), 0.22);
+                        LeadNote(lead, at + beat / 2, beat / 2 - Frames(0.03), Midi(note + (rng.Uniform() < 0.5 ? 2 : -1)), 0.2);
+                    } else {
+                        LeadNote(lead, at, beat - Frames(0.04), Midi(note), 0.22);
+                    }
+                }
             }
         }
     }
-    arp = EchoLoop(arp, beat * 3 / 4, 0.32);
-    Signal s(n, 0.0f);
-    Mix(s, pad, 1.0);
-    Mix(s, arp, 0.55);
-    Mix(s, bass, 0.6);
-    Biquad lp;
-    lp.Lowpass(5200, 0.7);
-    s = Periodic(s, [&](double x, int) { return lp.Process(x); }, 2);
-    Saturate(s, 1.1);
+    arpL = EchoLoop(arpL, beat * 3 / 4, 0.25);
+    arpR = EchoLoop(arpR, beat * 3 / 4, 0.25);
+    lead = EchoLoop(lead, beat / 2 * 3, 0.18);
+    // The pad keeps out of the bass's way.
+    for (Signal* pad : {&padL, &padR}) {
+        Biquad hp;
+        hp.Highpass(220, 0.7);
+        *pad = Periodic(*pad, [&](double x, int) { return hp.Process(x); }, 2);
+    }
+    Stereo out{Signal(n, 0.0f), Signal(n, 0.0f)};
+    Mix(out.left, padL, 1.0);
+    Mix(out.right, padR, 1.0);
+    // Light on the low end: a phone's speaker gives little below 500 Hz, so the tune, the
+    // arpeggio and the drums' snap carry the music there.
+    AddPanned(out, arpL, 0.62 * brightness, -0.5);
+    AddPanned(out, arpR, 0.62 * brightness, 0.5);
+    AddPanned(out, lead, 0.8, 0.15);
+    AddPanned(out, bass, 0.28, 0.0);
+    AddPanned(out, kick, 0.28, 0.0);
+    AddPanned(out, snare, 0.42, 0.1);
+    AddPanned(out, hats, 0.42 * brightness, -0.35);
+    for (Signal* side : {&out.left, &out.right}) {
+        Biquad lp;
+        lp.Lowpass(9000, 0.7);
+        *side = Periodic(*side, [&](double x, int) { return lp.Process(x); }, 2);
+        Saturate(*side, 1.1);
+    }
+    const double peak = std::max(Peak(out.left), Peak(out.right));
+    if (peak > 0) {
+        Scale(out.left, 0.8 / peak);
+        Scale(out.right, 0.8 / peak);
+    }
+    return out;
+}
+
+// The menu: 90 beats a minute, three parts of eight bars (64 s): the chords and arpeggio alone,
+// then bass, soft drums and the tune, then the tune over other chords.
+Stereo MusicMenu() {
+    const Chord home[4] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+    const Chord away[4] = {{53, 57, 60}, {55, 59, 62}, {52, 55, 59}, {57, 60, 64}};
+    std::vector<Section> parts;
+    Section a{{home[0], home[1], home[2], home[3]}, false, false, false, false, 1.0};
+    Section b{{home[0], home[1], home[2], home[3]}, true, true, true, false, 0.8};
+    Section c{{away[0], away[1], away[2], away[3]}, true, true, true, false, 0.6};
+    parts = {a, b, c};
+    return Song(90, parts, 1101, 1.0);
+}
+
+// Play: 112 beats a minute, four parts of eight bars (69 s): a build-up, the tune with the full
+// beat, a lighter bridge over other chords, and the tune again with busier drums.
+Stereo MusicPlay() {
+    const Chord verse[4] = {{57, 60, 64}, {53, 57, 60}, {60, 64, 67}, {55, 59, 62}};
+    const Chord bridge[4] = {{50, 53, 57}, {53, 57, 60}, {55, 59, 62}, {52, 56, 59}};
+    Section build{{verse[0], verse[1], verse[2], verse[3]}, true, true, false, false, 1.0};
+    Section tune{{verse[0], verse[1], verse[2], verse[3]}, true, true, true, false, 0.7};
+    Section light{{bridge[0], bridge[1], bridge[2], bridge[3]}, true, false, true, false, 0.9};
+    Section drive{{verse[0], verse[1], verse[2], verse[3]}, true, true, true, true, 0.8};
+    return Song(112, {build, tune, light, drive}, 1201, 1.1);
+}
+
+// The game is over: two falling notes and a soft minor chord that settles.
+Signal GameOverSting() {
+    Signal s(Frames(1.6), 0.0f);
+    Bell(s, 0.0, Midi(76), 0.25, 0.8);
+    Bell(s, 0.18, Midi(72), 0.3, 0.8);
+    for (double note : {57.0, 60.0, 64.0, 69.0}) Bell(s, 0.38, Midi(note), 0.5, 0.45);
+    FadeOut(s, 0.2);
     NormalizePeak(s, 0.8);
     return s;
 }
 
-Signal MusicPlay() {
-    // 112 beats a minute (23625 frames a beat), eight bars: A minor, F, C, G, two bars each,
-    // with a pulsing bass, a brighter arpeggio and light drums.
-    const int beat = RATE * 60 / 112;
-    const int bars = 8, n = beat * 4 * bars;
-    const Chord chords[4] = {{57, 60, 64}, {53, 57, 60}, {60, 64, 67}, {55, 59, 62}};
-    Rng rng(1201);
-    Signal pad(n, 0.0f), arp(n, 0.0f), bass(n, 0.0f), drums(n, 0.0f);
-    for (int c = 0; c < 4; ++c) {
-        const long start = static_cast<long>(c) * 8 * beat;
-        const Chord& ch = chords[c];
-        for (double note : {ch.root, ch.third, ch.fifth}) PadNote(pad, start, 8 * beat, Midi(note), 0.12);
-        for (int b = 0; b < 8; ++b) {
-            const long at = start + static_cast<long>(b) * beat;
-            for (int e = 0; e < 2; ++e)
-                BassNote(bass, at + e * beat / 2, Midi(ch.root - 24 + (e == 1 ? 12 : 0)), 0.16, e == 0 ? 0.9 : 0.6);
-            if (b % 2 == 0) Kick(drums, at, 0.9);
-            Shaker(drums, at + beat / 2, rng, 0.35);
-            Shaker(drums, at + beat / 4 * 3, rng, 0.15);
-            const double line[4] = {ch.root + 12, ch.fifth + 12, ch.third + 24, ch.fifth + 12};
-            for (int e = 0; e < 2; ++e) {
-                const int step = b * 2 + e;
-                PluckNote(arp, at + e * beat / 2, Midi(line[step % 4]), 0.15, step % 4 == 0 ? 0.5 : 0.32);
-            }
-        }
-    }
-    arp = EchoLoop(arp, beat * 3 / 4, 0.28);
-    Signal s(n, 0.0f);
-    Mix(s, pad, 1.0);
-    Mix(s, arp, 0.5);
-    Mix(s, bass, 0.55);
-    Mix(s, drums, 0.5);
-    Biquad lp;
-    lp.Lowpass(6500, 0.7);
-    s = Periodic(s, [&](double x, int) { return lp.Process(x); }, 2);
-    Saturate(s, 1.1);
-    NormalizePeak(s, 0.8);
+// A new best score: a quick rising fanfare ending on a bright held chord with sparkle.
+Signal NewBest() {
+    Signal s(Frames(1.8), 0.0f);
+    const double run[5] = {67, 72, 76, 79, 84};
+    for (int k = 0; k < 5; ++k) Bell(s, 0.09 * k, Midi(run[k]), 0.12, 0.7);
+    for (double note : {72.0, 76.0, 79.0, 84.0}) Bell(s, 0.5, Midi(note), 0.55, 0.45);
+    Rng rng(1301);
+    Biquad shimmer;
+    shimmer.Bandpass(7000, 1.5);
+    for (int i = 0; i < static_cast<int>(s.size()); ++i)
+        s[i] = static_cast<float>(s[i] + shimmer.Process(rng.White()) * Strike(TimeOf(i) - 0.5, 0.05, 0.4) * 0.4);
+    FadeOut(s, 0.2);
+    NormalizePeak(s, 0.85);
     return s;
 }
 
@@ -581,7 +709,8 @@ const std::vector<Recipe>& Recipes() {
         {"bounce", Bounce},         {"click", Click},         {"earthquake", Earthquake}, {"hurricane", Hurricane},
         {"thunder", Thunder},       {"rain", Rain},           {"wind", Wind},             {"powerup", Powerup},
         {"powerdown", Powerdown},   {"fall", Fall},           {"levelup", Levelup},
-        {"powerup_bad", PowerupBad}, {"music_menu", MusicMenu}, {"music_play", MusicPlay},
+        {"powerup_bad", PowerupBad}, {"music_menu", nullptr, MusicMenu}, {"music_play", nullptr, MusicPlay},
+        {"gameover", GameOverSting}, {"newbest", NewBest},
     };
     return recipes;
 }

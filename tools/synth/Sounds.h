@@ -1,5 +1,6 @@
 #pragma once
-// The game's sounds, each a recipe that renders mono samples at synth::RATE.
+// The game's sounds, each a recipe that renders mono (or, for the music, stereo) samples at
+// synth::RATE.
 #include <string>
 #include <vector>
 
@@ -7,9 +8,15 @@
 
 namespace synth {
 
+// Two channels of the same length.
+struct Stereo {
+    Signal left, right;
+};
+
 struct Recipe {
     std::string name;  // file name without ".wav"
-    Signal (*render)();
+    Signal (*render)();                  // a mono sound, or
+    Stereo (*renderStereo)() = nullptr;  // a stereo one
 };
 
 const std::vector<Recipe>& Recipes();

@@ -15,7 +15,27 @@ void PutU16(std::string& b, uint16_t v) {
 
 }  // namespace
 
-bool WriteWav(const std::string& path, const Signal& samples) {
+namespace {
+
+bool WritePcm(const std::string& path, const Signal& samples, uint16_t channels);
+
+}  // namespace
+
+bool WriteWav(const std::string& path, const Signal& samples) { return WritePcm(path, samples, 1); }
+
+bool WriteWav(const std::string& path, const Signal& left, const Signal& right) {
+    if (left.size() != right.size()) return false;
+    Signal both(left.size() * 2);
+    for (size_t i = 0; i < left.size(); ++i) {
+        both[2 * i] = left[i];
+        both[2 * i + 1] = right[i];
+    }
+    return WritePcm(path, both, 2);
+}
+
+namespace {
+
+bool WritePcm(const std::string& path, const Signal& samples, uint16_t channels) {
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
     std::string b;
     b.reserve(44 + dataBytes);
@@ -24,10 +44,10 @@ bool WriteWav(const std::string& path, const Signal& samples) {
     b += "WAVEfmt ";
     PutU32(b, 16);
     PutU16(b, 1);         // PCM
-    PutU16(b, 1);         // mono
+    PutU16(b, channels);
     PutU32(b, RATE);
-    PutU32(b, RATE * 2);  // bytes per second
-    PutU16(b, 2);         // bytes per frame
+    PutU32(b, RATE * 2 * channels);  // bytes per second
+    PutU16(b, 2 * channels);         // bytes per frame
     PutU16(b, 16);
     b += "data";
     PutU32(b, dataBytes);
@@ -54,5 +74,7 @@ bool WriteWav(const std::string& path, const Signal& samples) {
     }
     return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
+
+}  // namespace
 
 }  // namespace synth

@@ -35,7 +35,14 @@ int main(int argc, char** argv) {
         for (int a = 2; a < argc; ++a) wanted = wanted || r.name == argv[a];
         if (!wanted) continue;
         const std::string path = (dir / (r.name + ".wav")).string();
-        if (!synth::WriteWav(path, r.render())) {
+        bool written = false;
+        if (r.renderStereo) {
+            const synth::Stereo st = r.renderStereo();
+            written = synth::WriteWav(path, st.left, st.right);
+        } else {
+            written = synth::WriteWav(path, r.render());
+        }
+        if (!written) {
             std::fprintf(stderr, "tilt_synth: cannot write %s\n", path.c_str());
             ++failures;
         }
