@@ -1,6 +1,8 @@
 // The "GameOver" scene: a banner, the finished game's score on a card with the best and the total
 // score under it, a star when the game set the best score, and the replay button.
+#include "engine/audio/AudioSource.h"
 #include "engine/render/Texture.h"
+#include "engine/resources/Resources.h"
 #include "game/scenes/GameSceneContext.h"
 #include "game/scenes/Scenes.h"
 #include "game/scenes/UiKit.h"
@@ -9,6 +11,7 @@
 #include "game/screens/MusicController.h"
 #include "game/screens/SceneTransition.h"
 #include "game/screens/SoundController.h"
+#include "game/screens/SoundMix.h"
 
 namespace game {
 using namespace engine;
@@ -79,6 +82,13 @@ void BuildGameOverScene(Scene& s) {
     ctl->totalScore = total;
     ctl->sceneTransition = transition->ref();
     ctl->newBestBadge = badge->ref();
+    for (auto [clip, slot] : {std::pair{"gameover", &ctl->sting}, std::pair{"newbest", &ctl->newBestSound}}) {
+        GameObject* o = s.CreateGameObject(std::string("GameOverSound_") + clip);
+        auto* source = o->AddComponent<AudioSource>();
+        source->clip = Resources::LoadClip(clip);
+        source->SetVolume(mix::GAME_OVER);
+        *slot = source;
+    }
 }
 
 }  // namespace game

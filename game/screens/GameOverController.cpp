@@ -25,9 +25,13 @@ void GameOverController::Start() {
     if (score) score->text = std::to_string(finished);
     if (bestScore) bestScore->text = std::to_string(best);
     if (totalScore) totalScore->text = std::to_string(total);
-    if (newBestBadge) newBestBadge->SetActive(finished > 0 && finished >= best);
+    const bool newBest = finished > 0 && finished >= best;
+    if (newBestBadge) newBestBadge->SetActive(newBest);
+    const bool back = replay::BackFromWatch();  // the same finished game, shown again
+    const bool soundOn = PlayerPrefs::GetInt(GameConstants::IS_SOUND_ON, 1) == 1;
+    if (AudioSource* greeting = newBest ? newBestSound : sting; greeting && soundOn && !back) greeting->Play();
 
-    if (replay::BackFromWatch()) return;  // the same finished game, shown again
+    if (back) return;
     std::int32_t played = PlayerPrefs::GetInt(GameConstants::NEW_GAME_PLAYED_COUNT, 0);
     if (played < std::numeric_limits<std::int32_t>::max()) ++played;
     PlayerPrefs::SetInt(GameConstants::NEW_GAME_PLAYED_COUNT, played);

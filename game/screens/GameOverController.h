@@ -1,7 +1,9 @@
 #pragma once
 // The game-over screen: the finished game's score, the best and the total score, one more
 // finished game counted, the replay button back to the game and the button that watches the
-// finished game again. Coming back from watching, nothing is counted again.
+// finished game again. Coming back from watching, nothing is counted again. A short sting greets
+// the screen, a fanfare instead when the game set a new best score.
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Widgets.h"
@@ -19,6 +21,8 @@ public:
     engine::GameObjectRef sceneTransition;  // carries SceneTransition
     // Shown when the finished game set (or equalled) the best score.
     engine::GameObjectRef newBestBadge;
+    engine::AudioSource* sting = nullptr;         // the game is over
+    engine::AudioSource* newBestSound = nullptr;  // ... with a new best score (both follow the sound switch)
 
     void Start() override;
 

@@ -15,11 +15,12 @@ inline constexpr float POWERUP = 0.55f;
 inline constexpr float POWERUP_END = 0.45f;
 inline constexpr float LEVEL_UP = 0.55f;
 inline constexpr float FALL = 0.6f;
+inline constexpr float GAME_OVER = 0.8f;  // the game-over sting and the new-best fanfare
 // The loud weather stands about 5 dB over the play music at its loudest: felt, and the music,
 // the wind and the power-ups still heard through it.
-inline constexpr float EARTHQUAKE = 0.27f;
-inline constexpr float THUNDER = 0.3f;
-inline constexpr float HURRICANE = 0.32f;
+inline constexpr float EARTHQUAKE = 0.2f;
+inline constexpr float THUNDER = 0.22f;
+inline constexpr float HURRICANE = 0.23f;
 // The bounce and the clicks play at full volume (1): the rest of the mix leaves room for them.
 inline constexpr float LOOP_FADE_SECONDS = 0.5f;  // rain and wind fade in and out this fast
 
