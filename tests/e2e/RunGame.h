@@ -17,7 +17,12 @@ struct GameRun {
     bool Has(const std::string& s) const { return output.find(s) != std::string::npos; }
 };
 
-inline std::string GameBinary() { return std::string(TILT_BINARY_DIR) + "/app/tiltball"; }
+inline std::string GameBinary() {
+    // Appended, not added: GCC 12 at -O2 warns falsely (array-bounds) on some folders' lengths.
+    std::string binary(TILT_BINARY_DIR);
+    binary.append("/app/tiltball");
+    return binary;
+}
 
 // `env`: extra VAR=value settings for this run, space separated.
 inline GameRun RunGame(const std::string& args, const std::string& env = "") {

@@ -173,8 +173,13 @@ std::string Slurp(const std::string& path) {
 TEST(Sounds, RenderingAgainGivesTheSameBytes) {
     const auto dir = std::filesystem::path(TILT_BINARY_DIR) / "audio_sounds_test";
     std::filesystem::remove_all(dir);
-    const std::string tool = std::string(TILT_BINARY_DIR) + "/tools/synth/tilt_synth";
-    ASSERT_EQ(std::system((tool + " " + dir.string() + " bounce thunder rain").c_str()), 0);
+    const std::filesystem::path tool = std::filesystem::path(TILT_BINARY_DIR) / "tools" / "synth" / "tilt_synth";
+    const auto Run = [&](const char* args) {
+        std::string cmd = tool.string();
+        cmd.append(" ").append(dir.string()).append(" ").append(args);
+        return std::system(cmd.c_str());
+    };
+    ASSERT_EQ(Run("bounce thunder rain"), 0);
     for (const char* name : {"bounce", "thunder", "rain"}) {
         SCOPED_TRACE(name);
         const std::string again = Slurp((dir / (std::string(name) + ".wav")).string());
@@ -182,7 +187,7 @@ TEST(Sounds, RenderingAgainGivesTheSameBytes) {
         EXPECT_TRUE(again == Slurp(WAVS + name + ".wav"));
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "click.wav"));  // only the sounds asked for
-    EXPECT_NE(std::system((tool + " " + dir.string() + " no_such_sound 2>/dev/null").c_str()), 0);
+    EXPECT_NE(Run("no_such_sound 2>/dev/null"), 0);
 }
 
 }  // namespace
