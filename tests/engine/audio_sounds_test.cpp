@@ -150,7 +150,8 @@ TEST(Sounds, VorbisPiecesMatchTheWholeClip) {
     ASSERT_TRUE(std::filesystem::exists(SOUNDS + "music_menu.ogg"));
     EXPECT_TRUE(clip->streamed());
     const std::vector<int16_t> whole = clip->samples();
-    ASSERT_EQ(whole.size(), static_cast<size_t>(clip->frames()));
+    const size_t ch = static_cast<size_t>(clip->channels());  // the music is stereo: frames interleaved
+    ASSERT_EQ(whole.size(), static_cast<size_t>(clip->frames()) * ch);
     auto reader = Shipped("music_menu");  // a fresh decoder, so the reads below seek
     struct Read { int first, count; };
     const int n = clip->frames();
@@ -160,8 +161,8 @@ TEST(Sounds, VorbisPiecesMatchTheWholeClip) {
         std::vector<int16_t> got;
         ASSERT_TRUE(reader->ReadFrames(r.first, r.count, got));
         const int expect = std::min(r.count, n - r.first);
-        ASSERT_EQ(got.size(), static_cast<size_t>(expect));
-        EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin() + r.first));
+        ASSERT_EQ(got.size(), static_cast<size_t>(expect) * ch);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin() + static_cast<std::ptrdiff_t>(r.first * ch)));
     }
 }
 
