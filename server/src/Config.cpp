@@ -73,7 +73,7 @@ std::string ConfigHelp() {
            "                       else $TILTBALL_BOARDS)\n"
            "  --static DIR         also serve the files in DIR (the web build)\n"
            "  --allow-origin URL   let pages from this origin call the API (CORS)\n"
-           "  --threads N          request threads (default 64)\n"
+           "  --threads N          request threads, each serving its share of the connections (default 64)\n"
            "  --connections N      database connections (default 32)\n"
            "  --address-limit N    requests per client address: a burst of N, N a minute (default 600; 0: off)\n"
            "  --token-limit N      requests per player: a burst of N, N a minute (default 120; 0: off)\n"

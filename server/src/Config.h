@@ -28,7 +28,7 @@ struct Config {
                                     {"tiltball.total_score", BoardKind::Total}};
     std::string staticDir;    // also serve these files (the web build); empty: none
     std::string allowOrigin;  // CORS: an origin allowed to call the API from a page; empty: none
-    int threads = 64;         // request threads (a kept-alive client holds one while it is connected)
+    int threads = 64;         // request threads, each serving its share of the connections one request at a time
     int connections = 32;     // database connections the request threads share (more connections, more commits per disk flush)
     // Rate limits: a burst of N requests, refilled at N a minute. 0 switches a limit off.
     int addressLimit = 600;  // per client address, every request
