@@ -135,6 +135,17 @@ MeshData MeshData::Cone(int segments) {
 
 MeshData MeshData::CurvedBoard(bool concave, float sag, float thickness, int segments) {
     segments = std::max(segments, 2);
+    std::vector<float> xs(static_cast<size_t>(segments) + 1);
+    for (int i = 0; i <= segments; ++i) xs[static_cast<size_t>(i)] = -0.5f + static_cast<float>(i) / static_cast<float>(segments);
+    return CurvedBoard(concave, sag, thickness, xs);
+}
+
+MeshData MeshData::CurvedBoard(bool concave, float sag, float thickness, const std::vector<float>& edges) {
+    std::vector<float> xs{-0.5f};
+    for (float x : edges)
+        if (std::isfinite(x) && x > xs.back() + 1e-6f && x < 0.5f - 1e-6f) xs.push_back(x);
+    xs.push_back(0.5f);
+    const int segments = static_cast<int>(xs.size()) - 1;
     sag = std::clamp(std::fabs(sag), 1e-4f, 0.5f);
     MeshData m;
     // The arc is part of a circle through the edges (x = +-0.5) with the given sag.
@@ -143,9 +154,6 @@ MeshData MeshData::CurvedBoard(bool concave, float sag, float thickness, int seg
     const float half = 0.5f * thickness, d = 0.5f;
     auto height = [&](float x) { return sign * (radius - std::sqrt(radius * radius - x * x) - 0.5f * sag); };
     auto slope = [&](float x) { return sign * x / std::sqrt(radius * radius - x * x); };
-
-    std::vector<float> xs(static_cast<size_t>(segments) + 1);
-    for (int i = 0; i <= segments; ++i) xs[static_cast<size_t>(i)] = -0.5f + static_cast<float>(i) / static_cast<float>(segments);
 
     // Top and bottom surfaces: a strip along x, front edge (+z) and back edge (-z).
     for (int surface = 0; surface < 2; ++surface) {

@@ -45,6 +45,9 @@ struct MeshData {
     // whose middle lies `sag` below (concave: a valley) or above (convex: a hill) its edges.
     // The board's middle height is centred at y = 0.
     static MeshData CurvedBoard(bool concave, float sag = 0.15f, float thickness = 0.1f, int segments = 32);
+    // The same board with its facets' edges at the given x positions, ascending (the ends -0.5
+    // and 0.5 are always edges; values not inside them, not finite or out of order are left out).
+    static MeshData CurvedBoard(bool concave, float sag, float thickness, const std::vector<float>& edges);
     // 1 x 1 in the XY plane facing +Z; uv (0,0) at the top-left corner.
     static MeshData Quad();
 

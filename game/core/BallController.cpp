@@ -111,4 +111,14 @@ void BallController::ResetSpeed() {
     }
 }
 
+void BallController::DropUpwardSpeed() {
+    if (auto* rb = gameObject()->GetComponent<Rigidbody>()) {
+        glm::vec3 v = rb->velocity();
+        if (v.y > 0.0f) {
+            v.y = 0.0f;
+            rb->SetVelocity(v);
+        }
+    }
+}
+
 }  // namespace game

@@ -42,6 +42,8 @@ public:
     void MakeBallSnowSlippery();
     void MakeBallNotSlippery();
     void ResetSpeed();
+    // Keeps the ball's velocity but for its upward part.
+    void DropUpwardSpeed();
 
 private:
     void ApplyMaterial();

@@ -70,6 +70,8 @@ void MenuGameController::ShowMenuStuff() {
     if (platformController_) platformController_->isPaused = true;
     if (ball) ball->transform().SetPosition({0.0f, 5.0f, 0.0f});
     if (ballController_) ballController_->MakeBallBouncable();
+    if (boardSurface) boardSurface->bounciness = MENU_BOARD_BOUNCINESS;
+    if (auto* shape = platform ? platform->GetComponent<StillBoardShape>() : nullptr) shape->UseMenuArc(true);
     if (wind_) wind_->isWindActive = false;
     if (helpers_) helpers_->isCreatorActive = false;
     if (weather_) weather_->isCreativeActive = false;
@@ -87,8 +89,14 @@ void MenuGameController::ShowGameStuff() {
     }
     if (ballController_) {
         ballController_->ResetBallPosition();  // to (0, 2.5, 0), velocity kept
+        // The menu ball may be on its way up from a bounce: moved down to the start it would
+        // carry that speed up behind the score. It keeps its sideways and downward motion, so
+        // play starts with the ball dropping onto the board.
+        ballController_->DropUpwardSpeed();
         ballController_->StopBounciness();
     }
+    if (boardSurface) boardSurface->bounciness = PLAY_BOARD_BOUNCINESS;
+    if (auto* shape = platform ? platform->GetComponent<StillBoardShape>() : nullptr) shape->UseMenuArc(false);
     if (wind_) {
         wind_->isWindActive = true;
         wind_->RebuildWind();

@@ -4,11 +4,13 @@
 //
 // Its fields are handles set by the scene builder. On its first frame it finds, once, the
 // component each object handle carries; `platform` is looked up again when it is replaced.
+#include <memory>
 #include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "engine/physics/PhysicsMaterial.h"
 #include "engine/ui/Widgets.h"
 #include "game/services/LeaderboardSettings.h"
 
@@ -55,6 +57,13 @@ public:
     engine::GameObjectRef scoringSystem;
     engine::GameObjectRef leaderboardController;  // carries PlayGamesController
     engine::GameObjectRef levelDeterminer;
+    // The surface every board shares. The ball's bounce on it is the ball's bounciness times the
+    // board's: behind the menu the board gives the ball its whole bounce back (0.97), so the
+    // menu ball keeps bouncing; in play it takes most of it (0.72 x 0.4), so no bounce throws the
+    // ball off the board or up behind the score.
+    std::shared_ptr<engine::PhysicsMaterial> boardSurface;
+    static constexpr float MENU_BOARD_BOUNCINESS = 1.0f;
+    static constexpr float PLAY_BOARD_BOUNCINESS = 0.4f;
 
     // How often the ball fell in this visit (each opening of the continue panel).
     int fallCount = 0;

@@ -5,11 +5,21 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/core/GameConstants.h"
 
 namespace game {
 using namespace engine;
+
+void StillBoardShape::UseMenuArc(bool menuArc) {
+    const int want = menuArc ? 1 : 0;
+    auto* collider = gameObject()->GetComponent<MeshCollider>();
+    if (!collider || using_ == want) return;
+    const Arc& arc = menuArc ? menu : play;
+    collider->SetMesh(arc.vertices, arc.indices);
+    using_ = want;
+}
 
 bool PlatformController::KeyboardMode() { return !Input::gyroscopePresent(); }
 

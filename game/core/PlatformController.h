@@ -12,12 +12,35 @@
 // In the upgraded game mode the wind also blows along z, so a 2D board then tilts forwards and
 // back too (by the gyroscope's x rate / 1.5 as a 3D board does, and by UP and DOWN) and is made
 // UPGRADED_DEPTH deep to roll on; in the original mode it keeps the depth it was placed with.
+#include <cstdint>
+#include <vector>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/input/Input.h"
 
 namespace game {
+
+// A curved board's two collider arcs, for its MeshCollider: the one the ball rolls on in play,
+// and the one of the still board behind the menu. The menu ball lands hard (9 units/s) and sinks
+// up to a step's fall (0.19) into the board before the contact pushes it out; so deep, on the
+// narrow level facet of the play arc it would reach the sloping facets beside it, whose edges
+// kick it sideways and off the board. The menu arc's level middle facet is wide enough for that.
+class StillBoardShape : public engine::Component {
+public:
+    struct Arc {
+        std::vector<glm::vec3> vertices;
+        std::vector<std::uint32_t> indices;
+    };
+    Arc play, menu;
+
+    // Puts the menu's arc (true) or the play arc (false) on the board's MeshCollider.
+    void UseMenuArc(bool menuArc);
+
+private:
+    int using_ = -1;  // -1: neither yet, 0: play, 1: menu
+};
 
 class PlatformController : public engine::Component {
 public:

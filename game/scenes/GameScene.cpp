@@ -54,8 +54,6 @@ struct BoardKind {
     bool is3D, rotateX, rotateZ;
 };
 
-constexpr float kBoardBounciness = 0.4f;
-
 // In level order: three 2D boards that tilt left and right, then three 3D ones that tilt both ways.
 constexpr BoardKind kPlatforms[] = {
     {"2d_1", BoardKind::Flat, {4.0f, 0.35f, 1.0f}, false, false, true},
@@ -67,6 +65,10 @@ constexpr BoardKind kPlatforms[] = {
 };
 
 constexpr float kBoardBevel = 0.1f;  // world units of rounded edge on every board
+// The still curved board's collider behind the menu: a level facet from -kMenuArcMiddle to
+// kMenuArcMiddle (unit space; 0.44 a side on the board) and kMenuArcFacetsASide facets beside it.
+constexpr float kMenuArcMiddle = 0.11f;
+constexpr int kMenuArcFacetsASide = 5;
 
 // The shop look with a board's finish: rounded, light-catching edges, and a level colour that
 // tints the look rather than drowning it.
@@ -97,12 +99,26 @@ Collider* AddShape(GameObject* p, const BoardKind& kind, MeshRenderer* r) {
             // The ball rolls on a coarser copy of the same arc (it lies within a few thousandths
             // of the drawn one). Its odd number of facets puts a level one, wide enough to rest
             // on, in the middle: the menu ball dropped onto the still hill stays on its top
-            // instead of being pushed off a ridge between two narrow facets.
-            const MeshData arc = MeshData::CurvedBoard(valley, 0.18f, 0.12f, 11);
+            // instead of being pushed off a ridge between two narrow facets. Behind the menu the
+            // still board has an arc with a wider level middle (StillBoardShape says why), within
+            // 1.5 hundredths of the drawn one.
+            auto arcOf = [](const MeshData& m) {
+                StillBoardShape::Arc a;
+                for (const auto& vert : m.vertices) a.vertices.push_back(vert.position);
+                a.indices = m.indices;
+                return a;
+            };
+            std::vector<float> edges;
+            for (int i = 0; i <= kMenuArcFacetsASide; ++i) {
+                const float x = kMenuArcMiddle + (0.5f - kMenuArcMiddle) * static_cast<float>(i) / kMenuArcFacetsASide;
+                edges.insert(edges.begin(), -x);
+                edges.push_back(x);
+            }
+            auto* shapes = p->AddComponent<StillBoardShape>();
+            shapes->play = arcOf(MeshData::CurvedBoard(valley, 0.18f, 0.12f, 11));
+            shapes->menu = arcOf(MeshData::CurvedBoard(valley, 0.18f, 0.12f, edges));
             auto* mc = p->AddComponent<MeshCollider>();
-            std::vector<glm::vec3> v;
-            for (const auto& vert : arc.vertices) v.push_back(vert.position);
-            mc->SetMesh(std::move(v), arc.indices);
+            shapes->UseMenuArc(false);
             collider = mc;
             break;
         }
@@ -225,8 +241,7 @@ void AddSoundSwitch(GameSceneContext& ctx) {
 }
 
 // The ball. Its bounce on a board is its bounciness (0.97 in the menu, 0.72 in play) times the
-// board's: the menu ball's drop dies away within a few seconds, and no bounce in play throws the
-// ball up behind the score or off the board, whenever play starts.
+// board's (MenuGameController switches the boards' surface between menu and play).
 void AddBall(GameSceneContext& ctx) {
     auto bouncy = std::make_shared<PhysicsMaterial>();
     bouncy->bounciness = 0.97f;
@@ -251,13 +266,14 @@ void AddBall(GameSceneContext& ctx) {
 // The six platforms, in level order, all inactive until the level's one is chosen.
 void AddPlatforms(GameSceneContext& ctx) {
     auto board = std::make_shared<PhysicsMaterial>();
-    board->bounciness = kBoardBounciness;
+    board->bounciness = MenuGameController::PLAY_BOARD_BOUNCINESS;
     board->bounceCombine = PhysicsMaterialCombine::Multiply;
     board->dynamicFriction = 0.6f;
     board->staticFriction = 0.6f;
     // The look chosen in the shop; each level tints the platform's own copy with its colour.
     auto look = PlatformShopController::LoadChosenPlatformMaterial();
     for (const auto& kind : kPlatforms) ctx.platforms.push_back(MakePlatform(*ctx.scene, kind, look, board));
+    ctx.boardSurface = board;
 }
 
 void AddCanvas(GameSceneContext& ctx) {
@@ -400,6 +416,7 @@ void AddMenuGameController(GameSceneContext& ctx, const MenuWidgets& w, const Pa
     ctl->scoringSystem = ctx.scoringSystem->ref();
     ctl->leaderboardController = ctx.playGames->ref();
     ctl->levelDeterminer = ctx.levelDeterminer->ref();
+    ctl->boardSurface = ctx.boardSurface;
     ctx.ball->GetComponent<BallController>()->menuAndGameController = ctx.menuController->ref();
 }
 

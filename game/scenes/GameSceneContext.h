@@ -2,11 +2,13 @@
 // What the "Game" scene's builder has made, handed to the builders of each subsystem's part of
 // the scene (environment, screens, power-ups, weather, services), which add their objects and
 // wire their components to these.
+#include <memory>
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/PhysicsMaterial.h"
 #include "engine/ui/Widgets.h"
 
 namespace game {
@@ -22,6 +24,7 @@ struct GameSceneContext {
     engine::Image* background = nullptr;         // "Background", the full-screen picture
     engine::GameObject* ball = nullptr;          // "Ball"
     std::vector<engine::GameObject*> platforms;  // level order, all inactive
+    std::shared_ptr<engine::PhysicsMaterial> boardSurface;  // the one all platforms share
     engine::GameObject* scoringSystem = nullptr; // "ScoringSystem"
     engine::GameObject* scoresController = nullptr;
     engine::GameObject* uiHandler = nullptr;     // "UIHandler"

@@ -51,19 +51,30 @@ TEST_F(BounceSoundTest, TheBounceIsAsLoudAsTheHitIsHardAndATinyOneIsSilent) {
         {8.0f, 1.0f},  {30.0f, 1.0f}, {std::nanf(""), 0.0f}};
     for (const auto& [speed, volume] : cases)
         EXPECT_NEAR(game::BallController::BounceVolume(speed), volume, 1e-3f) << speed;
-    // The menu ball's first drop is loud, its rebound's landing softer.
+    // The menu ball's drops are loud, bounce after bounce; in play, where the board takes most of
+    // the bounce, the landing of the ball's rebound is softer than its landing.
     Load();
     auto* source = scene->Find("Ball")->GetComponent<AudioSource>();
     std::vector<float> volumes;
     bool was = false;
-    for (int i = 0; i < 180; ++i) {
-        Frames(1);
-        AudioDevice::RenderLoopback(735);
-        if (source->isPlaying() && !was) volumes.push_back(source->volume());
-        was = source->isPlaying();
-    }
+    auto listen = [&](int frames) {
+        volumes.clear();
+        for (int i = 0; i < frames; ++i) {
+            Frames(1);
+            AudioDevice::RenderLoopback(735);
+            if (source->isPlaying() && !was) volumes.push_back(source->volume());
+            was = source->isPlaying();
+        }
+    };
+    listen(240);
     ASSERT_GE(volumes.size(), 2u);
     EXPECT_GT(volumes[0], 0.9f);
+    EXPECT_GT(volumes[1], 0.9f);
+    source->Stop();
+    was = false;
+    Tap("TapToPlayButton");
+    listen(120);
+    ASSERT_GE(volumes.size(), 2u);
     EXPECT_LT(volumes[1], 0.6f * volumes[0]);
 }
 

@@ -1,6 +1,6 @@
-// A fair start on every board: the menu ball drops onto the still board and settles there within
-// a few seconds, its bounce heard by how hard it hits; and whenever the player taps to play, the
-// ball keeps its motion but no bounce takes it up behind the score or off the board.
+// A fair start on every board: the menu ball drops onto the still board and keeps bouncing on it
+// behind the menu, never off it; and whenever the player taps to play, no bounce takes the ball
+// up behind the score or off the board, and it soon lies on the board.
 #include "GameSceneFixture.h"
 
 #include <cmath>
@@ -12,7 +12,10 @@
 #include "engine/core/Application.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/SceneComponents.h"
+#include "engine/physics/Collider.h"
 #include "game/core/BallController.h"
+#include "game/core/PlatformController.h"
+#include "game/environment/WindController.h"
 #include "game/powerups/GameHelperCreator.h"
 #include "game/weather/PhenomenonCreator.h"
 
@@ -82,23 +85,73 @@ protected:
     float Radius() { return 0.5f * ball->transform().lossyScale().x; }
 };
 
-TEST_F(FairStartTest, TheMenuBallSettlesOnEveryStillBoardWithinAFewSeconds) {
+TEST_F(FairStartTest, TheMenuBallKeepsBouncingOnEveryStillBoardAndNeverOffIt) {
     for (const Board& b : kBoards) {
         SCOPED_TRACE(b.name);
         LoadBoard(b);
-        Frames(4 * 60);
-        const std::size_t early = hits->hits.size();
-        ASSERT_GE(early, 1u);
-        EXPECT_EQ(hits->hits.front().with, b.name);
-        Frames(16 * 60);
-        // Twenty seconds on, it lies on the board, and no bounce has been heard since the fourth.
+        float lowest = 1e9f, highest = -1e9f, widest = 0.0f;
+        std::size_t early = 0;
+        for (int i = 0; i < 14 * 60; ++i) {
+            if (i == 10 * 60) early = hits->hits.size();
+            Frames(1);
+            const glm::vec3 p = ball->transform().position();
+            widest = std::max(widest, std::hypot(p.x, p.z));
+            if (i >= 10 * 60) {  // from ten seconds on
+                lowest = std::min(lowest, p.y);
+                highest = std::max(highest, p.y);
+            }
+        }
+        ASSERT_FALSE(hits->hits.empty());
+        // It only ever touches the board, straight below where it was dropped, and stays in the menu.
+        for (const auto& h : hits->hits) EXPECT_EQ(h.with, b.name);
+        EXPECT_LT(widest, 0.05f);
+        EXPECT_TRUE(Active("MainMenuPanel"));
+        // Ten seconds on it still leaves the board's surface by more than its own size, and its
+        // landings are still heard.
+        EXPECT_GT(highest - lowest, 1.0f);
         int heard = 0;
         for (std::size_t i = early; i < hits->hits.size(); ++i)
             heard += BallController::BounceVolume(hits->hits[i].speed) > 0.0f;
-        EXPECT_EQ(heard, 0);
-        EXPECT_TRUE(Active("MainMenuPanel"));
-        EXPECT_LT(glm::length(ball->GetComponent<Rigidbody>()->velocity()), 0.6f);
-        EXPECT_GT(ball->transform().position().y, 0.0f);
+        EXPECT_GE(heard, 2);
+        EXPECT_GT(lowest, 0.0f);
+    }
+}
+
+TEST_F(FairStartTest, TappingToPlayWhileTheMenuBallBouncesHighLandsItOnTheBoardWhereItStays) {
+    for (const Board& b : kBoards) {
+        for (int tapFrame : {10 * 60, 10 * 60 + 17, 10 * 60 + 41}) {
+            SCOPED_TRACE(std::string(b.name) + " tap at frame " + std::to_string(tapFrame));
+            LoadBoard(b);
+            Frames(tapFrame);
+            Tap("TapToPlayButton");
+            ASSERT_TRUE(Active("GamePanel"));
+            EXPECT_LE(ball->GetComponent<Rigidbody>()->velocity().y, 0.0f);  // no bounce carried up
+            if (auto* shape = Get<StillBoardShape>(b.name)) {  // a curved board: play's arc again
+                EXPECT_TRUE(Get<MeshCollider>(b.name)->vertices == shape->play.vertices);
+            }
+            // Nothing else moves the ball: no wind, no power-up, no weather, no steering.
+            Get<GameHelperCreator>("GameHelperCreator")->isCreatorActive = false;
+            Get<PhenomenonCreator>("PhenomenonCreator")->isCreativeActive = false;
+            ball->GetComponent<WindController>()->isWindActive = false;
+            ball->GetComponent<ConstantForce>()->force = glm::vec3(0.0f);
+            hits->hits.clear();
+            Frames(3 * 60);  // it lands and its bounce dies away
+            ASSERT_FALSE(hits->hits.empty());
+            EXPECT_EQ(hits->hits.front().with, b.name);
+            hits->hits.clear();
+            float highest = -1e9f;
+            for (int i = 0; i < 2 * 60; ++i) {
+                Frames(1);
+                highest = std::max(highest, ball->transform().position().y);
+            }
+            int heard = 0;
+            for (const auto& h : hits->hits) heard += BallController::BounceVolume(h.speed) > 0.0f;
+            EXPECT_EQ(heard, 0) << "still bouncing";
+            EXPECT_LT(std::fabs(ball->GetComponent<Rigidbody>()->velocity().y), 0.3f);
+            EXPECT_LT(highest - ball->transform().position().y, 0.05f);
+            EXPECT_GT(ball->transform().position().y, 0.0f);
+            EXPECT_TRUE(Active("GamePanel"));
+        }
     }
 }
 

@@ -41,7 +41,7 @@ TEST_F(FlowTest, FirstRunOpensTheMenuWithDefaultsAndABouncingBall) {
     EXPECT_TRUE(Get<PlatformController>("2d_1")->isPaused);
     EXPECT_TRUE(Get<ScoringSystem>("ScoringSystem")->isScoringPaused);
     EXPECT_EQ(PlayerPrefs::GetString(GameConstants::PLATFORM_SHAPE), "platform_cylinder_shape");
-    // Real physics: the menu ball drops onto the still board, bounces up and settles on it.
+    // Real physics: the menu ball drops onto the still board and keeps bouncing on it.
     float highestAfterBounce = -100.0f;
     bool bounced = false;
     for (int i = 0; i < 120; ++i) {
@@ -50,8 +50,14 @@ TEST_F(FlowTest, FirstRunOpensTheMenuWithDefaultsAndABouncingBall) {
         if (bounced) highestAfterBounce = std::max(highestAfterBounce, Ball()->transform().position().y);
     }
     EXPECT_GT(highestAfterBounce, 1.3f);
-    Frames(120);
-    EXPECT_NEAR(Ball()->transform().position().y, 1.0f, 0.01f);  // resting on the board's top
+    float lowest = 1e9f, highest = -1e9f;
+    for (int i = 0; i < 120; ++i) {
+        Frames(1);
+        lowest = std::min(lowest, Ball()->transform().position().y);
+        highest = std::max(highest, Ball()->transform().position().y);
+    }
+    EXPECT_GT(highest, 3.5f);  // still rising most of the way back to where it was dropped
+    EXPECT_GT(lowest, 0.5f);   // and never through the board's top
     EXPECT_EQ(Get<ScoringSystem>("ScoringSystem")->score, 0);
 }
 

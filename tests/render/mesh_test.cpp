@@ -98,5 +98,37 @@ TEST(MeshTest, ConcaveBoardIsAValleyAndConvexOneAHill) {
         }
 }
 
+TEST(MeshTest, CurvedBoardFacetsEndWhereTheyAreAskedTo) {
+    // The top surface's distinct x positions: the facets' edges.
+    auto edgesOf = [](const MeshData& m) {
+        std::vector<float> xs;
+        for (const Vertex& v : m.vertices)
+            if (v.normal.y > 0.5f && std::find(xs.begin(), xs.end(), v.position.x) == xs.end()) xs.push_back(v.position.x);
+        std::sort(xs.begin(), xs.end());
+        return xs;
+    };
+    const float nan = std::nanf("");
+    const struct {
+        std::vector<float> asked, made;
+    } cases[] = {
+        {{-0.1f, 0.1f}, {-0.5f, -0.1f, 0.1f, 0.5f}},
+        {{-0.5f, -0.2f, 0.3f, 0.5f}, {-0.5f, -0.2f, 0.3f, 0.5f}},            // the ends given too
+        {{0.3f, -0.2f, nan, 0.4f, 7.0f, 0.4f}, {-0.5f, 0.3f, 0.4f, 0.5f}},  // out of order, not finite, outside
+        {{}, {-0.5f, 0.5f}},                                                 // one facet
+    };
+    for (const auto& c : cases) {
+        const MeshData m = MeshData::CurvedBoard(false, 0.2f, 0.1f, c.asked);
+        EXPECT_EQ(edgesOf(m), c.made);
+        EXPECT_EQ(m.indices.size() % 3, 0u);
+    }
+    // Evenly spaced edges make the same board as the count of facets.
+    std::vector<float> even;
+    for (int i = 1; i < 8; ++i) even.push_back(-0.5f + static_cast<float>(i) / 8.0f);
+    const MeshData a = MeshData::CurvedBoard(true, 0.2f, 0.1f, 8), b = MeshData::CurvedBoard(true, 0.2f, 0.1f, even);
+    ASSERT_EQ(a.vertices.size(), b.vertices.size());
+    EXPECT_EQ(a.indices, b.indices);
+    for (std::size_t i = 0; i < a.vertices.size(); ++i) EXPECT_EQ(a.vertices[i].position, b.vertices[i].position);
+}
+
 }  // namespace
 }  // namespace engine
