@@ -16,6 +16,12 @@ function(tilt_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_precompile_headers(${name} REUSE_FROM tilt_test_pch)
+  # With the precompiled header, GCC 12 at -O2 takes some std::string concatenations of the
+  # tests' path constants for overflows (a known false alarm); the sanitizer build checks them
+  # for real.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
   # GCC 12 at -O2 warns of out-of-bounds copies inside std::string's own concatenation once the
   # string code comes from the precompiled header (a false positive of that compiler).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

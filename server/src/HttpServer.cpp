@@ -157,7 +157,9 @@ ParsedRequest ParseRequest(std::string_view bytes, const HttpLimits& limits, con
     return out;
 }
 
-struct Connection;
+// The database has a Connection of its own: this one is the HTTP side's, named apart so the
+// two never meet in one program.
+struct HttpConnection;
 
 struct HttpServer::State {
     State(HttpLimits l, Handlers h) : limits(l), handlers(std::move(h)) {
@@ -179,8 +181,8 @@ struct HttpServer::State {
     std::mutex mutex;  // guards the counts and the lists
     std::unordered_map<std::string, int> perAddress;
     int total = 0;
-    std::list<std::weak_ptr<Connection>> idle;  // oldest first
-    std::list<std::weak_ptr<Connection>> all;
+    std::list<std::weak_ptr<HttpConnection>> idle;  // oldest first
+    std::list<std::weak_ptr<HttpConnection>> all;
     std::atomic<bool> running{false};
     std::atomic<bool> stopping{false};
     std::size_t nextLoop = 0;  // the loop the next connection goes to (the accepting thread's)
@@ -196,13 +198,13 @@ struct HttpServer::State {
     asio::steady_timer acceptPause{acceptLoop};
 };
 
-struct Connection : std::enable_shared_from_this<Connection> {
+struct HttpConnection : std::enable_shared_from_this<HttpConnection> {
     using State = HttpServer::State;
 
-    Connection(State& s, tcp::socket socket, std::string addr)
+    HttpConnection(State& s, tcp::socket socket, std::string addr)
         : state(s), stream(std::move(socket)), address(std::move(addr)), buffer(s.limits.headerBytes + 2 * kReadSize) {}
 
-    ~Connection() {
+    ~HttpConnection() {
         std::lock_guard lock(state.mutex);
         Uncount();
         if (isIdle) state.idle.erase(idleAt);
@@ -370,7 +372,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     // Under state.mutex.
     bool counted = true;
     bool isIdle = false;
-    std::list<std::weak_ptr<Connection>>::iterator idleAt, allAt;
+    std::list<std::weak_ptr<HttpConnection>>::iterator idleAt, allAt;
 };
 
 void HttpServer::State::Accept() {
@@ -392,7 +394,7 @@ void HttpServer::State::Accept() {
 
 bool HttpServer::State::EvictOldestIdle(const std::string* address) {
     for (auto it = idle.begin(); it != idle.end(); ++it) {
-        std::shared_ptr<Connection> c = it->lock();
+        std::shared_ptr<HttpConnection> c = it->lock();
         if (!c || (address && c->address != *address)) continue;  // one being destroyed leaves by itself
         idle.erase(it);
         c->isIdle = false;
@@ -409,7 +411,7 @@ void HttpServer::State::Admit(tcp::socket socket) {
     if (ec) return;
     socket.set_option(tcp::no_delay(true), ec);
     const std::string address = AddressText(peer.address());
-    std::shared_ptr<Connection> c;
+    std::shared_ptr<HttpConnection> c;
     {
         std::lock_guard lock(mutex);
         const auto mine = perAddress.find(address);
@@ -423,7 +425,7 @@ void HttpServer::State::Admit(tcp::socket socket) {
             socket.close(ec);
             return;
         }
-        c = std::make_shared<Connection>(*this, std::move(socket), address);
+        c = std::make_shared<HttpConnection>(*this, std::move(socket), address);
         ++perAddress[address];
         ++total;
         all.push_back(c);
