@@ -494,4 +494,9 @@ int HttpServer::Connections() const {
     return state_->total;
 }
 
+int HttpServer::IdleConnections() const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<int>(state_->idle.size());
+}
+
 }  // namespace boards

@@ -55,8 +55,9 @@ public:
     // Stops accepting, closes every connection and waits for the requests being answered.
     void Stop();
 
-    // Connections open now (tests).
+    // Connections open now, and those of them waiting for a next request (tests).
     int Connections() const;
+    int IdleConnections() const;
 
     struct State;  // the listening socket, the connections and the threads
 

@@ -299,34 +299,41 @@ TEST(BoardsHttp, PastTheCapsTheOldestIdleConnectionMakesRoom) {
     limits.perAddress = 3;
     limits.total = 5;
     Echo echo(limits);
-    auto idleOne = [&](const char* from) {
-        RawConnection c(echo.port, from);
-        c.Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
-        EXPECT_EQ(RawConnection::Status(c.ReadAnswer()), 200);
-        return c;
+    // Which connection is the oldest idle one depends on when the server took it back to waiting,
+    // so each step waits for the server's own count of idle connections first.
+    auto idleCount = [&](int n) {
+        for (int i = 0; i < 2000 && echo.server->IdleConnections() != n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return echo.server->IdleConnections();
+    };
+    auto ask = [&](RawConnection& c, const char* path, int idleAfter) {
+        c.Send(std::string("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(RawConnection::Status(c.ReadAnswer()), 200) << path;
+        EXPECT_EQ(idleCount(idleAfter), idleAfter);
     };
     std::vector<RawConnection> a;
-    for (int i = 0; i < 3; ++i) a.push_back(idleOne("127.0.0.1"));
-    // A fourth from the same address: the oldest idle one of that address is closed for it.
-    a.push_back(idleOne("127.0.0.1"));
-    EXPECT_TRUE(a[0].ClosedWithin(2000));
-    for (int i = 1; i < 4; ++i) {
-        a[i].Send("GET /y HTTP/1.1\r\nHost: x\r\n\r\n");
-        EXPECT_EQ(RawConnection::Status(a[i].ReadAnswer()), 200) << i;
+    for (int i = 0; i < 3; ++i) {
+        a.emplace_back(echo.port, "127.0.0.1");
+        ask(a.back(), "/x", i + 1);
     }
-    // Three busy ones (headers begun, so not idle) from another address: past the total, the
-    // oldest idle connection of any address goes.
+    // A fourth from the same address: the oldest idle one of that address is closed for it.
+    a.emplace_back(echo.port, "127.0.0.1");
+    ask(a.back(), "/x", 3);
+    EXPECT_TRUE(a[0].ClosedWithin(2000));
+    for (int i = 1; i < 4; ++i) ask(a[i], "/y", 3);  // a[1] is now the oldest idle one
+    // Two busy ones (headers begun, so not idle) from another address, then a third: past the
+    // total, the oldest idle connection of any address goes.
     std::vector<RawConnection> b;
     for (int i = 0; i < 2; ++i) {
         b.emplace_back(echo.port, "127.0.0.3");
         b.back().Send("GET /z HTTP/1.1\r\n");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // their bytes reach the server
+    EXPECT_EQ(idleCount(3), 3);  // their bytes reached the server
     b.emplace_back(echo.port, "127.0.0.3");
     b.back().Send("GET /z HTTP/1.1\r\n");
     EXPECT_TRUE(a[1].ClosedWithin(2000));
+    EXPECT_EQ(idleCount(2), 2);
     // Nothing idle left of 127.0.0.3 and the address full: a fourth from there is refused.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     RawConnection refused(echo.port, "127.0.0.3");
     EXPECT_EQ(RawConnection::Status(refused.ReadAnswer()), 503);
     EXPECT_TRUE(refused.ClosedWithin(2000));
