@@ -58,9 +58,14 @@ int main(int argc, char** argv) {
         game::RegisterScenes();
     };
     const int status = engine::RunApp(static_cast<int>(runArgs.size()), runArgs.data(), hooks);
+    const engine::replay::Outcome& o = engine::replay::LastOutcome();
     if (status == 0) {
-        const engine::replay::Outcome& o = engine::replay::LastOutcome();
         std::printf("[verify] total=%lld falls=%u\n", static_cast<long long>(o.computed.total), o.computed.falls);
+    } else if (status == 3 && o.finished && o.checkpoints > 0 && o.matched == o.checkpoints) {
+        // The game played back to its end exactly, but the file claims another outcome: what
+        // the game computed, for the one who checks the claims.
+        std::printf("[verify] computed score=%lld best=%lld total=%lld falls=%u\n", static_cast<long long>(o.computed.score),
+                    static_cast<long long>(o.computed.best), static_cast<long long>(o.computed.total), o.computed.falls);
     }
     return status;
 }

@@ -1,5 +1,5 @@
 // The leaderboard service under load, on loopback: many players sign in, then for a fixed time
-// keep submitting best scores and totals and reading the boards (their best and their own
+// keep submitting games (replays of about 2 KB) and reading the boards (their best and their own
 // place), each from a client of its own with a kept-alive connection. Reports throughput and
 // the 50th and 99th percentile of each kind of request, and, to show where the time goes, the
 // same submission statement run straight on PostgreSQL (no HTTP) and an HTTP request that does
@@ -85,6 +85,21 @@ struct Latencies {
         return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * static_cast<double>(ms.size())))];
     }
 };
+
+// A replay's fixed header claiming `score` over a minute, then a body of its own.
+std::string GameReplay(long long score, int client, long long n) {
+    std::string r = "TBRP";
+    auto put = [&r](std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) r.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    put(1, 2);
+    r.push_back(5);
+    r += "bench";
+    score %= 10000;
+    put(3600, 4), put(60000, 4), put(static_cast<std::uint64_t>(score), 8), put(static_cast<std::uint64_t>(score), 8);
+    put(static_cast<std::uint64_t>(score), 8), put(1, 4);
+    return r + std::string(2000, 'f') + std::to_string(client) + ":" + std::to_string(n);
+}
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -172,6 +187,7 @@ void BM_BoardsUnderLoad(benchmark::State& state) {
                     std::mt19937 rng(static_cast<unsigned>(c));
                     std::vector<double> s, t, m;
                     std::vector<long long> best(tokens.size(), 0);
+                    long long sent = 0;
                     while (!stop) {
                         const std::size_t p = rng() % tokens.size();
                         if (tokens[p].empty()) continue;
@@ -179,13 +195,12 @@ void BM_BoardsUnderLoad(benchmark::State& state) {
                         const unsigned kind = rng() % 10;
                         const auto start = Clock::now();
                         if (kind < 8) {
+                            // A game: its replay, each one different (a build without a verifier
+                            // here: the game is stored and kept aside, no playback).
                             best[p] += 1 + rng() % 50;
-                            const char* board = kind < 4 ? "tiltball.best_score" : "tiltball.total_score";
-                            auto r = cli.Post(std::string("/v1/boards/") + board + "/scores", h,
-                                         json{{"score", best[p] + static_cast<long long>(rng() % 1000)}}.dump(),
-                                         "application/json");
+                            auto r = cli.Post("/v1/games", h, GameReplay(best[p], c, ++sent), "application/octet-stream");
                             s.push_back(Ms(Clock::now() - start));
-                            if (!r || (r->status != 200 && r->status != 409)) {
+                            if (!r || r->status != 202) {
                                 if (failedSubmits++ == 0)
                                     std::printf("  first failed submission: %s\n",
                                                 r ? (std::to_string(r->status) + " " + r->body).c_str()

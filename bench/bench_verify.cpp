@@ -105,7 +105,7 @@ std::vector<Build> Builds(const std::string& dir) {
         } else {
             // One whole game of the built-in player, recorded.
             const std::string file = dir + "/desktop.tbrp";
-            Shell(std::string(TILT_APP_PATH) + " --headless --no-render --seed 8 --demo " + dir + "/demo --frames 40000" +
+            Shell(std::string(TILT_APP_PATH) + " --headless --no-render --seed 8 --demo " + dir + "/demo --autopilot-skill 0.5 --frames 40000" +
                       " --data-dir " + dir + "/data --record " + file + " >/dev/null 2>&1",
                   false);
             b.replay = ReadFile(file);
@@ -145,8 +145,7 @@ double Percentile(std::vector<double> v, double p) {
 
 // A pending game of `b` for every one of `n`, inserted straight into the queue (each its own
 // hash, the same replay bytes).
-void QueueGames(const Cluster& db, const Build& b, int n, int from) {
-    boards::Connection c(db.conninfo, {});
+void QueueGames(boards::Connection& c, const Build& b, int n, int from) {
     const auto h = boards::ReadReplayHeader(b.replay, nullptr);
     c.Query("INSERT INTO games (player_id, replay_hash, replay, build_id, frames, duration_ms, claimed_score, "
             "claimed_best, claimed_total, claimed_falls, state) SELECT (SELECT min(id) FROM players), "
@@ -213,7 +212,8 @@ int main() {
     wo.idleMs = 5;
     const int games = EnvInt("VERIFY_BENCH_GAMES", 200);
     const int drainers = 2;
-    QueueGames(db, b, games, 1);
+    boards::Connection feed(db.conninfo, {});
+    QueueGames(feed, b, games, 1);
     {
         const double self0 = CpuSeconds(RUSAGE_SELF), kids0 = CpuSeconds(RUSAGE_CHILDREN);
         const auto t0 = Clock::now();
@@ -250,7 +250,7 @@ int main() {
                 (r && r->status == 202) ? ++sent : ++refused;
             } else {
                 // A real replay cannot be changed and stay one: the copies go in straight.
-                QueueGames(db, b, 1, 100000 + i);
+                QueueGames(feed, b, 1, 100000 + i);
                 ++sent;
             }
         }

@@ -14,8 +14,9 @@ namespace engine {
 struct BoardsRequest {
     std::string method;  // "GET", "POST", "PUT"
     std::string path;    // "/v1/..." with its query
-    std::string body;    // JSON, or empty
+    std::string body;    // JSON, a game's replay, or empty
     std::string token;   // sent as "Authorization: Bearer", when not empty
+    std::string contentType = "application/json";
 };
 
 struct BoardsResponse {

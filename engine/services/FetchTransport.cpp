@@ -27,7 +27,7 @@ public:
 
     void Send(BoardsRequest request, Done done) override {
         auto* job = new Job{std::move(request), std::move(done), {}, alive_, {}};
-        job->headers = {"Content-Type", "application/json"};
+        job->headers = {"Content-Type", job->request.contentType.c_str()};
         if (!job->request.token.empty()) {
             job->authorization = "Bearer " + job->request.token;
             job->headers.push_back("Authorization");

@@ -43,6 +43,9 @@ struct LeaderboardView {
     std::optional<LeaderboardEntry> own;
     std::vector<LeaderboardEntry> neighbours;
     bool offline = false;  // the service could not be reached: nothing to show but that
+    // The player's own games the service is still checking (playing back) before they count:
+    // on a best board the highest of their scores, on a total board their sum.
+    std::optional<std::int64_t> checking;
 };
 
 class GameServicesClient {
@@ -63,6 +66,13 @@ public:
     // True when reports made before the player is signed in are kept and sent once signed in,
     // so the game hands them over whether or not the player is signed in yet.
     virtual bool KeepsReportsUntilSignedIn() const { return false; }
+    // Sends a finished game as its replay, for a service that checks games before it ranks
+    // them. `done` hears on a later frame whether the service took it. Providers that take
+    // bare scores only say no.
+    virtual void SubmitGame(const std::vector<std::uint8_t>& replay, Completion done) {
+        (void)replay;
+        if (done) done(false);
+    }
     // Opens the screen with all of the game's boards (for a signed-in player).
     virtual void ShowLeaderboardUI() = 0;
     // Hands out the completions that are due. Whoever holds the connection calls it once a frame.

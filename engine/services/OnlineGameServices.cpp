@@ -1,6 +1,8 @@
 #include "engine/services/OnlineGameServices.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -52,6 +54,67 @@ std::optional<LeaderboardEntry> EntryOf(const json& e) {
     return out;
 }
 
+constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64(const std::string& in) {
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+        const std::uint32_t n = static_cast<std::uint8_t>(in[i]) << 16 |
+                                (i + 1 < in.size() ? static_cast<std::uint8_t>(in[i + 1]) << 8 : 0) |
+                                (i + 2 < in.size() ? static_cast<std::uint8_t>(in[i + 2]) : 0);
+        out += kB64[n >> 18 & 63];
+        out += kB64[n >> 12 & 63];
+        out += i + 1 < in.size() ? kB64[n >> 6 & 63] : '=';
+        out += i + 2 < in.size() ? kB64[n & 63] : '=';
+    }
+    return out;
+}
+
+// Nothing when `in` is not base64.
+std::optional<std::string> Unbase64(const std::string& in) {
+    if (in.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    std::uint32_t n = 0;
+    int bits = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '=') {
+            if (i + 2 < in.size()) return std::nullopt;
+            break;
+        }
+        const char* at = std::strchr(kB64, c);
+        if (!at || !c) return std::nullopt;
+        n = n << 6 | static_cast<std::uint32_t>(at - kB64);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>(n >> bits & 0xff);
+        }
+    }
+    return out;
+}
+
+// The score a replay claims (its fixed header: "TBRP", version, build id, frames, duration,
+// then the score); nothing when it has no such header.
+std::optional<std::int64_t> ClaimedScore(const std::string& r) {
+    if (r.size() < 7 || r.compare(0, 4, "TBRP") != 0) return std::nullopt;
+    const std::size_t at = 7 + static_cast<std::uint8_t>(r[6]) + 8;
+    if (r.size() < at + 8) return std::nullopt;
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(r[at + i])) << (8 * i);
+    return static_cast<std::int64_t>(v);
+}
+
+// A game's fingerprint: FNV-1a of its bytes, in hex.
+std::string Fingerprint(const std::string& bytes) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ULL;
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
 }  // namespace
 
 OnlineGameServices::OnlineGameServices(OnlineGameServicesOptions options) : options_(std::move(options)) {}
@@ -95,6 +158,7 @@ void OnlineGameServices::Initialize(const GameServicesConfiguration& config) {
     // A token belongs to the service that issued it.
     if (PlayerPrefs::GetString(kServerKey) == options_.boardsUrl) token_ = PlayerPrefs::GetString(kTokenKey);
     LoadPending();
+    LoadGames();
     initialized_ = true;
     Note("set up for " + options_.boardsUrl + (pending_.empty() ? "" : "; " + std::to_string(pending_.size()) +
                                                                           " scores wait to be sent"));
@@ -123,6 +187,42 @@ void OnlineGameServices::SavePending() {
     std::string text;
     for (const auto& [board, score] : pending_) text += board + "\t" + std::to_string(score) + "\n";
     PlayerPrefs::SetString(kPendingKey, text);
+}
+
+void OnlineGameServices::LoadGames() {
+    std::string line;
+    games_.clear();
+    std::istringstream in(PlayerPrefs::GetString(kGamesKey));
+    while (std::getline(in, line)) {
+        auto replay = Unbase64(line);
+        if (replay && ClaimedScore(*replay) && replay->size() <= kMaxReplayBytes) games_.push_back({std::move(*replay), nullptr});
+    }
+    sent_.clear();
+    std::istringstream sent(PlayerPrefs::GetString(kSentKey));
+    while (std::getline(sent, line))
+        if (line.size() == 16) sent_.push_back(line);
+    checking_.clear();
+    std::istringstream ck(PlayerPrefs::GetString(kCheckingKey));
+    while (std::getline(ck, line)) {
+        const std::size_t tab = line.find('\t');
+        try {
+            if (tab != std::string::npos) checking_.push_back({std::stoll(line.substr(0, tab)), std::stoll(line.substr(tab + 1))});
+        } catch (const std::exception&) {
+            // A damaged line: that game is forgotten here; the service still has it.
+        }
+    }
+}
+
+void OnlineGameServices::SaveGames() {
+    std::string text;
+    for (const auto& g : games_) text += Base64(g.replay) + "\n";
+    PlayerPrefs::SetString(kGamesKey, text);
+    std::string ck;
+    for (const auto& c : checking_) ck += std::to_string(c.id) + "\t" + std::to_string(c.score) + "\n";
+    PlayerPrefs::SetString(kCheckingKey, ck);
+    std::string fp;
+    for (const auto& f : sent_) fp += f + "\n";
+    PlayerPrefs::SetString(kSentKey, fp);
 }
 
 void OnlineGameServices::ForgetToken() {
@@ -212,6 +312,8 @@ void OnlineGameServices::ReportScore(std::int64_t score, const std::string& boar
 void OnlineGameServices::Flush() {
     if (!signedIn_) return;
     for (const auto& [board, score] : pending_) Send(board);
+    SendGame();
+    CheckGames(nullptr);
 }
 
 void OnlineGameServices::Send(const std::string& board) {
@@ -259,6 +361,121 @@ void OnlineGameServices::Send(const std::string& board) {
                      });
 }
 
+void OnlineGameServices::SubmitGame(const std::vector<std::uint8_t>& replay, Completion done) {
+    std::string bytes(replay.begin(), replay.end());
+    if (!initialized_ || replay.size() > kMaxReplayBytes || !ClaimedScore(bytes)) {
+        Note(std::string("game refused: ") + (!initialized_ ? "not set up" : "not a replay of up to 4 MiB"));
+        Later(std::move(done), false);
+        return;
+    }
+    const std::string fp = Fingerprint(bytes);
+    if (std::find(sent_.begin(), sent_.end(), fp) != sent_.end() ||
+        std::any_of(games_.begin(), games_.end(), [&](const QueuedGame& g) { return g.replay == bytes; })) {
+        Later(std::move(done), true);  // on its way, or there already
+        return;
+    }
+    // Into the store first: from here on the game is not lost.
+    if (games_.size() >= kMaxQueuedGames) {
+        Debug::Log("Online game services: the oldest of " + std::to_string(games_.size()) +
+                   " games waiting to be sent was dropped");
+        Later(std::move(games_.front().done), false);
+        games_.erase(games_.begin());
+    }
+    games_.push_back({std::move(bytes), std::move(done)});
+    SaveGames();
+    if (!signedIn_) {
+        Note("game kept until signed in");
+        return;
+    }
+    SendGame();
+}
+
+void OnlineGameServices::SendGame() {
+    if (gameInFlight_ || games_.empty() || !signedIn_) return;
+    gameInFlight_ = true;
+    const std::string replay = games_.front().replay;
+    const std::int64_t claimed = ClaimedScore(replay).value_or(0);
+    BoardsRequest req{"POST", "/v1/games", replay, token_, "application/octet-stream"};
+    transport_->Send(std::move(req), [this, replay, claimed](const BoardsResponse& r) {
+        gameInFlight_ = false;
+        bool settled = true, taken = false;
+        const json& j = Json(r);
+        if (r.status == 202 && j.is_object() && j.contains("game") && j["game"].is_number_integer()) {
+            taken = true;
+            const long long id = j["game"].get<long long>();
+            const std::string state = j.value("state", "pending");
+            Note("game " + std::to_string(id) + " of " + std::to_string(claimed) + " sent: " + state);
+            if (state == "pending") {
+                if (std::none_of(checking_.begin(), checking_.end(), [id](const CheckingGame& c) { return c.id == id; }))
+                    checking_.push_back({id, claimed});
+            } else {
+                Settle(id, state, j.value("reason", ""), claimed);
+            }
+        } else if (r.status == 401 && ServiceRefusal(r)) {
+            settled = false;
+            Note("the service does not know this player any more; signing in anew");
+            ForgetToken();
+            Failed();  // the new sign-up waits its turn
+        } else if (!Reached(r)) {
+            settled = false;
+            Note("game of " + std::to_string(claimed) + " kept for later: " + Why(r));
+            Failed();
+        } else {
+            // 400, 409, 413: the service will never take this one.
+            Debug::Log("Online game services: game of " + std::to_string(claimed) + " not taken: " + Why(r));
+        }
+        if (settled) backoff_ = std::chrono::milliseconds(0);
+        if (taken) {
+            sent_.push_back(Fingerprint(replay));
+            if (sent_.size() > 32) sent_.erase(sent_.begin());
+        }
+        if (settled && !games_.empty() && games_.front().replay == replay) {
+            Later(std::move(games_.front().done), taken);
+            games_.erase(games_.begin());
+        }
+        SaveGames();
+        if (settled) SendGame();
+    });
+}
+
+void OnlineGameServices::Settle(long long id, const std::string& state, const std::string& reason, std::int64_t score) {
+    checking_.erase(std::remove_if(checking_.begin(), checking_.end(), [id](const CheckingGame& c) { return c.id == id; }),
+                    checking_.end());
+    if (state == "verified") {
+        Note("game " + std::to_string(id) + " of " + std::to_string(score) + " verified");
+    } else {
+        Debug::Log("Online game services: game " + std::to_string(id) + " of " + std::to_string(score) + " " + state +
+                   (reason.empty() ? "" : ": " + reason));
+    }
+}
+
+void OnlineGameServices::CheckGames(std::function<void()> then) {
+    if (checking_.empty() || checkingInFlight_ || !signedIn_) {
+        if (then) then();
+        return;
+    }
+    checkingInFlight_ = true;
+    auto left = std::make_shared<std::size_t>(checking_.size());
+    const std::vector<CheckingGame> asked = checking_;
+    for (const CheckingGame& g : asked) {
+        transport_->Send({"GET", "/v1/games/" + std::to_string(g.id), "", token_},
+                         [this, g, left, then](const BoardsResponse& r) {
+                             const json& j = Json(r);
+                             if (r.status == 200 && j.is_object()) {
+                                 const std::string state = j.value("state", "pending");
+                                 if (state != "pending") Settle(g.id, state, j.value("reason", ""), g.score);
+                             } else if (r.status == 404 && ServiceRefusal(r)) {
+                                 Settle(g.id, "forgotten", "the service no longer has it", g.score);
+                             }
+                             if (--*left == 0) {
+                                 checkingInFlight_ = false;
+                                 SaveGames();
+                                 if (then) then();
+                             }
+                         });
+    }
+}
+
 namespace {
 
 // What the leaderboard screen waits for: the boards, then each board's best and the player's
@@ -272,6 +489,18 @@ struct BoardsGather {
     bool offline = false;
 
     // Every board the screen knew of (else the queued ones), each marked offline.
+    std::vector<std::string> kinds;  // "best" or "total", of each board
+
+    // The player's games still being checked: the highest on a best board, the sum on a total.
+    void MarkChecking(const std::vector<OnlineGameServices::CheckingGame>& games) {
+        if (games.empty()) return;
+        for (std::size_t i = 0; i < views.size() && i < kinds.size(); ++i) {
+            std::int64_t v = 0;
+            for (const auto& g : games) v = kinds[i] == "total" ? v + g.score : std::max(v, g.score);
+            views[i].checking = v;
+        }
+    }
+
     std::vector<LeaderboardView> OfflineViews(const std::map<std::string, std::int64_t>& pending) const {
         std::vector<LeaderboardView> out;
         for (const auto& v : views) out.push_back({v.board, {}, std::nullopt, {}, true});
@@ -334,11 +563,17 @@ void OnlineGameServices::ShowLeaderboardUI() {
     }
     auto g = std::make_shared<BoardsGather>();
     auto finish = [this, g] {
-        if (g->offline) Note("leaderboards offline");
-        else g->MarkPlayerAmongTheBest();
+        if (g->offline) {
+            Note("leaderboards offline");
+        } else {
+            g->MarkPlayerAmongTheBest();
+            g->MarkChecking(checking_);
+        }
         if (const auto& screen = GameServices::leaderboardScreen())
             screen(g->offline ? g->OfflineViews(pending_) : g->views);
     };
+    // The games being checked are asked about first, so the screen shows what is still open.
+    CheckGames([this, g, finish] {
     transport_->Send({"GET", "/v1/boards", "", ""}, [this, g, finish](const BoardsResponse& r) {
         const json& j = Json(r);
         if (r.status != 200 || !j.is_object() || !j.contains("boards") || !j["boards"].is_array()) {
@@ -347,8 +582,10 @@ void OnlineGameServices::ShowLeaderboardUI() {
             return finish();
         }
         for (const auto& b : j["boards"])
-            if (b.is_object() && b.contains("id") && b["id"].is_string())
+            if (b.is_object() && b.contains("id") && b["id"].is_string()) {
                 g->views.push_back({b["id"].get<std::string>(), {}, std::nullopt, {}, false});
+                g->kinds.push_back(b.value("kind", "best"));
+            }
         if (g->views.empty()) return finish();
         g->topIds.resize(g->views.size());
         g->self.assign(g->views.size(), -1);
@@ -367,6 +604,7 @@ void OnlineGameServices::ShowLeaderboardUI() {
                                  if (--g->waiting == 0) finish();
                              });
         }
+    });
     });
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The online game-services provider: the game's boards on the leaderboard service
 // (tiltball-boards). Signing in makes an anonymous player the first time and keeps its token in
-// the preference store; later runs reuse it. Every report goes into a queue in the store first
-// and leaves it only once the service has taken it, so a score reported while offline (or while
-// the service is down) is sent later, in this run or the next. Nothing here waits on the
+// the preference store; later runs reuse it. Every report, and every finished game (its replay:
+// the boards rank only games the service has played back), goes into a queue in the store first
+// and leaves it only once the service has taken it, so what was finished offline (or while the
+// service is down) is sent later, in this run or the next. A game taken but still being checked
+// is remembered until the service has settled it: the leaderboard screen shows its score as
+// "checking", and a rejected one is dropped with a line in the log. Nothing here waits on the
 // network: requests go through a BoardsTransport and their answers are handled in
 // DeliverCompletions, on the frame.
 #include <chrono>
@@ -36,6 +39,11 @@ public:
     static constexpr const char* kTokenKey = "boardsToken";
     static constexpr const char* kServerKey = "boardsServer";  // the service the token belongs to
     static constexpr const char* kPendingKey = "boardsPending";
+    static constexpr const char* kGamesKey = "boardsGames";      // replays to send, base64, one a line
+    static constexpr const char* kCheckingKey = "boardsChecking";  // "ID\tSCORE" of games being checked
+    static constexpr const char* kSentKey = "boardsSent";  // fingerprints of the last games the service took
+    static constexpr std::size_t kMaxQueuedGames = 16;
+    static constexpr std::size_t kMaxReplayBytes = 4u << 20;
 
     explicit OnlineGameServices(OnlineGameServicesOptions options);
     ~OnlineGameServices() override;
@@ -46,8 +54,20 @@ public:
     bool IsAuthenticated() const override { return signedIn_; }
     void ReportScore(std::int64_t score, const std::string& board, Completion done) override;
     bool KeepsReportsUntilSignedIn() const override { return initialized_; }
+    // A finished game as its replay: queued in the store until the service takes it, then
+    // remembered until the service has checked it. The same game again (already sent, or
+    // waiting) is not sent twice: the game may hand over its replays more than once.
+    void SubmitGame(const std::vector<std::uint8_t>& replay, Completion done) override;
     void ShowLeaderboardUI() override;
     void DeliverCompletions() override;
+
+    struct CheckingGame {
+        long long id = 0;
+        std::int64_t score = 0;  // what the game claims
+    };
+    // Games waiting to be sent, and games the service is checking.
+    std::size_t queuedGames() const { return games_.size(); }
+    const std::vector<CheckingGame>& checking() const { return checking_; }
 
     // Scores waiting for the service, by board.
     const std::map<std::string, std::int64_t>& pending() const { return pending_; }
@@ -56,6 +76,12 @@ private:
     using Clock = std::chrono::steady_clock;
     void SignUp();
     void Flush();
+    void SendGame();
+    void SaveGames();
+    void LoadGames();
+    // Asks the state of every game being checked; `then` runs once all have answered.
+    void CheckGames(std::function<void()> then);
+    void Settle(long long id, const std::string& state, const std::string& reason, std::int64_t score);
     void Send(const std::string& board);
     void SavePending();
     void LoadPending();
@@ -77,6 +103,15 @@ private:
     std::string name_;
     std::vector<Completion> signInWaiting_;
     std::map<std::string, std::int64_t> pending_;
+    struct QueuedGame {
+        std::string replay;
+        Completion done;  // a game of this run: hears whether the service took it
+    };
+    std::vector<QueuedGame> games_;
+    bool gameInFlight_ = false;
+    std::vector<CheckingGame> checking_;
+    bool checkingInFlight_ = false;
+    std::vector<std::string> sent_;  // fingerprints, oldest first (at most 32)
     std::map<std::string, std::int64_t> inFlight_;  // board -> score sent
     std::map<std::string, std::vector<Completion>> reportWaiting_;
     std::vector<std::pair<Completion, bool>> due_;

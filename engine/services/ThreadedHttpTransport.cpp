@@ -111,7 +111,7 @@ private:
         req.path = prefix_ + r.path;
         if (!r.token.empty()) req.headers.emplace("Authorization", "Bearer " + r.token);
         if (r.method != "GET") {
-            req.headers.emplace("Content-Type", "application/json");
+            req.headers.emplace("Content-Type", r.contentType);
             req.body = r.body;
         }
         std::string body;

@@ -51,7 +51,8 @@ std::vector<LeaderboardEntry> OwnRows(const LeaderboardView& v) {
 
 float SectionHeight(const LeaderboardSection& sec) {
     const std::size_t own = OwnRows(sec.view).size();
-    const std::size_t rows = sec.view.offline ? 1 : std::max<std::size_t>(1, sec.view.top.size()) + own;
+    const std::size_t checking = !sec.view.offline && sec.view.checking ? 1 : 0;
+    const std::size_t rows = sec.view.offline ? 1 : std::max<std::size_t>(1, sec.view.top.size()) + own + checking;
     return kSectionTitleHeight + kRowHeight * static_cast<float>(rows) + kSectionGap;
 }
 
@@ -124,6 +125,15 @@ GameObject* LeaderboardOverlay::Show(Scene& s, const std::vector<LeaderboardSect
         // The player's own place, below the best entries it is not among.
         for (const auto& e : OwnRows(sec.view)) {
             AddRow(s, card, p, index++, rowY, e);
+            rowY += kRowHeight;
+        }
+        // The player's games the service is still playing back: not on the board yet.
+        if (sec.view.checking) {
+            Image* back = MakeImage(s, p + "CheckingRow", card, {0.5f, 0.0f}, {0, rowY}, {kCardWidth - 40, kRowHeight - 4},
+                                    kRowShade, "", 10);
+            back->raycastTarget = false;
+            MakeLabel(s, p + "CheckingText", card, {0.5f, 0.0f}, {0, rowY}, {kCardWidth - 60, kRowHeight},
+                      "you: " + std::to_string(*sec.view.checking) + " checking", 24, false, kSoftWhite);
             rowY += kRowHeight;
         }
         y += SectionHeight(sec);

@@ -1,7 +1,8 @@
 #pragma once
 // The in-game leaderboard screen: a canvas above everything else in the running scene with one
 // section per board (its best entries, the player's own row marked, and the player's place
-// with its neighbours when it is further down; "offline" when the boards cannot be reached)
+// with its neighbours when it is further down; the player's own games the service is still
+// checking, "you: SCORE checking"; "offline" when the boards cannot be reached)
 // and a back button. When the sections do not fit on the card together, one shows at a time,
 // with a tab button for each ("<objectName>Tab").
 #include <string>

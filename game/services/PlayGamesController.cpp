@@ -67,7 +67,24 @@ void PlayGamesController::OnDestroy() {
 
 void PlayGamesController::Update() {
     if (Instance() != this) return;
+    SubmitFinishedGame();
     if (GameServicesClient* client = GameServices::Active()) client->DeliverCompletions();
+}
+
+// A game just finished goes up as its replay, whether or not the player is signed in yet: the
+// provider keeps it until it can send it. A game watched again makes no new replay.
+void PlayGamesController::SubmitFinishedGame() {
+    const std::vector<std::uint8_t>& last = engine::replay::LastFinished();
+    const std::size_t head = std::min<std::size_t>(last.size(), 64);
+    if (last.empty() || (last.data() == handedData_ && last.size() == handedSize_ &&
+                         std::equal(handedHead_.begin(), handedHead_.end(), last.begin())))
+        return;
+    GameServicesClient* client = GameServices::Active();
+    if (!client) return;  // not set up yet: handed over once it is
+    handedData_ = last.data();
+    handedSize_ = last.size();
+    handedHead_.assign(last.begin(), last.begin() + static_cast<std::ptrdiff_t>(head));
+    client->SubmitGame(last, [](bool) {});
 }
 
 void PlayGamesController::InitializeConnection() {

@@ -6,6 +6,7 @@
 // "Game" builds one) gives way to it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -18,7 +19,8 @@ public:
     static inline bool isAuthenticated = false;
 
     void Awake() override;
-    void Update() override;  // hands the client its due completions
+    // Hands the client its due completions, and a game finished since to the leaderboards.
+    void Update() override;
     void OnDestroy() override;
 
     void InitializeConnection();
@@ -33,7 +35,13 @@ public:
     static void ResetForTests();
 
 private:
+    void SubmitFinishedGame();
     static inline engine::Ref<PlayGamesController> instance_;
+    // The finished game handed over last: its bytes' address, size and first bytes (the header,
+    // with the claims), which a new game changes.
+    const void* handedData_ = nullptr;
+    std::size_t handedSize_ = 0;
+    std::vector<std::uint8_t> handedHead_;
 };
 
 }  // namespace game

@@ -31,7 +31,6 @@ namespace {
 constexpr std::size_t kMaxBody = 1024;
 // A game is its replay: up to 4 MiB (gzip or not), the only body bigger than 1 KiB.
 constexpr std::size_t kMaxGameBody = kMaxReplayBytes;
-constexpr long long kMaxScore = 2147483647;
 constexpr int kMaxLimit = 100;
 constexpr int kMaxAround = 25;
 
@@ -45,19 +44,6 @@ SELECT n.id, $1::bytea, coalesce(nullif($2::text, ''), 'Player ' || n.id) FROM n
 RETURNING id, name)sql"},
         {"player", "SELECT id, name FROM players WHERE token_hash = $1::bytea"},
         {"rename", "UPDATE players SET name = $2::text WHERE token_hash = $1::bytea RETURNING id, name"},
-        // One round trip: the token's player, the score kept before, and the score written (none
-        // when the kept one is as high or higher).
-        {"submit", R"sql(
-WITH p AS (SELECT id FROM players WHERE token_hash = $1::bytea),
-old AS (SELECT s.score FROM scores s JOIN p ON s.player_id = p.id WHERE s.board_id = $2::smallint),
-up AS (
-    INSERT INTO scores (board_id, player_id, score, tiebreak)
-    SELECT $2::smallint, p.id, $3::integer, -nextval('score_order') FROM p
-    ON CONFLICT (board_id, player_id) DO UPDATE
-        SET score = EXCLUDED.score, tiebreak = EXCLUDED.tiebreak, reached_at = now()
-        WHERE scores.score < EXCLUDED.score
-    RETURNING score)
-SELECT (SELECT id FROM p), (SELECT score FROM old), (SELECT score FROM up))sql"},
         // Ranks of the best rows need only those rows: nobody outside them is above them.
         {"top", R"sql(
 SELECT rank() OVER (ORDER BY t.score DESC), t.player_id, p.name, t.score
@@ -379,36 +365,10 @@ void BoardsService::Impl::ListBoards(const HttpRequest&, HttpResponse& res) {
     res.Json(200, json{{"boards", list}});
 }
 
-// POST /v1/boards/{board}/scores {score}: keeps the score when it beats the player's own
-// POST /v1/boards/{board}/scores {score}: keeps the score when it beats the player's own
-// (a total must not go down).
-void BoardsService::Impl::SubmitScore(const HttpRequest& req, HttpResponse& res) {
-    const std::string& boardName = req.params[0];
-    const Board* b = FindBoard(boardName, res);
-    if (!b) return;
-    auto hash = Authorise(req, res);
-    if (!hash) return;
-    auto body = Object(req, res, false);
-    if (!body) return;
-    const auto it = body->find("score");
-    if (it == body->end() || !it->is_number_integer() ||
-        (it->is_number_unsigned() ? it->get<unsigned long long>() > kMaxScore
-                                  : (it->get<long long>() < 0 || it->get<long long>() > kMaxScore))) {
-        res.Error(400, "score must be a whole number from 0 to 2147483647");
-        return;
-    }
-    const long long score = it->get<long long>();
-    auto c = db.Acquire();
-    Rows r = c->Run("submit", {HashParam(*hash), {std::to_string(b->id)}, {std::to_string(score)}});
-    if (r.IsNull(0, 0)) return UnknownToken(res);
-    const auto before = r.MaybeInt(0, 1);
-    const auto written = r.MaybeInt(0, 2);
-    if (!written && before && *before > score && b->kind == BoardKind::Total) {
-        res.Json(409, json{{"error", "a total never goes down"}, {"board", boardName}, {"score", *before}});
-        return;
-    }
-    const long long kept = written ? *written : std::max(score, before.value_or(score));
-    res.Json(200, json{{"board", boardName}, {"score", kept}, {"updated", written.has_value()}});
+// POST /v1/boards/{board}/scores: a bare number is not a game, and the boards rank only games
+// played back. Gone, with where to go instead.
+void BoardsService::Impl::SubmitScore(const HttpRequest&, HttpResponse& res) {
+    res.Error(410, "scores are no longer taken as numbers: send the game's replay to POST /v1/games");
 }
 
 // POST /v1/games (replay bytes, gzip allowed): 202 {game, state: pending}, or the state the

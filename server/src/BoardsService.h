@@ -7,7 +7,7 @@
 //   GET  /v1/players/me                   the token's player: {player, name}
 //   PUT  /v1/players/me   {name}          sets the display name
 //   GET  /v1/boards                       the boards: [{id, kind}]
-//   POST /v1/boards/{board}/scores {score}   submits a score (Bearer token)
+//   POST /v1/boards/{board}/scores        410: scores go up as games
 //   GET  /v1/boards/{board}?limit=N       the best N (1..100, default 10)
 //   GET  /v1/boards/{board}/me?around=K   the player's rank and K neighbours each side (0..25)
 //   POST /v1/games        (replay bytes)    submits a game (Bearer token): 202 {game, state}

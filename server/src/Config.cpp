@@ -90,7 +90,7 @@ std::string ConfigHelp() {
            "  --workers N          playback workers inside the service (default 0)\n"
            "  --worker-only        be a worker process: no HTTP, --workers of them (default 1)\n"
            "  --verify-cpu-seconds N   CPU time of one playback (default 60)\n"
-           "  --verify-memory-mb N     writable memory of one playback (default 1024)\n"
+           "  --verify-memory-mb N     writable memory of one playback (default 1024; 0: no limit)\n"
            "  --verify-wall-seconds N  a playback is ended after this long (default 120)\n"
            "  --lease-seconds N    a worker's hold on a game, renewed while it plays (default 30)\n"
            "  --operator-token-file FILE  the token of GET /v1/admin/queue (else $TILTBALL_OPERATOR_TOKEN)\n"
@@ -209,7 +209,7 @@ ParsedConfig ParseConfig(const std::vector<std::string>& args) {
         } else if (flag == "--verify-cpu-seconds") {
             if (!number(1, 3600, c.limits.cpuSeconds)) return r;
         } else if (flag == "--verify-memory-mb") {
-            if (!number(16, 65536, c.limits.memoryMb)) return r;
+            if (!number(0, 65536, c.limits.memoryMb)) return r;
         } else if (flag == "--verify-wall-seconds") {
             if (!number(1, 7200, c.limits.wallSeconds)) return r;
         } else if (flag == "--lease-seconds") {

@@ -44,7 +44,12 @@ std::string UnknownBuildReason(const std::string& buildId) { return "no verifier
 GameAnswer SubmitGame(Connection& c, const TokenHash& token, std::string_view replay, const Verifiers& builds) {
     std::string why;
     const auto h = ReadReplayHeader(replay, &why);
-    if (!h) return {400, json{{"error", "not a replay: " + why}}};
+    if (!h) {
+        // An unknown player hears that first, whatever it sent.
+        if (c.Query("SELECT 1 FROM players WHERE token_hash = $1::bytea", {HashParam(token)}).size() == 0)
+            return {401, json{{"error", "unknown token"}}};
+        return {400, json{{"error", "not a replay: " + why}}};
+    }
     std::string state = "pending";
     std::string reason = CheapCheck(replay, *h);
     if (!reason.empty()) {

@@ -237,7 +237,7 @@ Playback RunPlayback(const std::vector<std::string>& command, const std::string&
         const rlim_t cpu = static_cast<rlim_t>(limits.cpuSeconds);
         const rlim_t mem = static_cast<rlim_t>(limits.memoryMb) << 20;
         Limit(RLIMIT_CPU, cpu, cpu + 2);
-        Limit(RLIMIT_DATA, mem, mem);
+        if (mem > 0) Limit(RLIMIT_DATA, mem, mem);
         Limit(RLIMIT_FSIZE, 16u << 20, 16u << 20);
         Limit(RLIMIT_CORE, 0, 0);
         Limit(RLIMIT_NOFILE, 256, 256);
@@ -349,6 +349,22 @@ Verdict Judge(const Playback& p, const Claims& claimed, const VerifierLimits& li
         return reject("the playback used more than its " + std::to_string(limits.cpuSeconds) + " s of CPU time");
     if (p.signal != 0) return reject("the playback crashed (signal " + std::to_string(p.signal) + ")");
     if (p.exitCode == 3) {
+        // The game played back exactly, but not to what the file claims.
+        if (const auto computed = Line(p.out, "[verify] computed ")) {
+            std::int64_t score = 0, best = 0, total = 0, falls = 0;
+            if (Number(*computed, "score", score) && Number(*computed, "best", best) && Number(*computed, "total", total) &&
+                Number(*computed, "falls", falls)) {
+                v.score = score, v.best = best, v.total = total, v.falls = falls;
+                if (score != claimed.score)
+                    return reject("claimed " + std::to_string(claimed.score) + ", computed " + std::to_string(score));
+                if (best != claimed.best)
+                    return reject("claimed best " + std::to_string(claimed.best) + ", computed " + std::to_string(best));
+                if (total != claimed.total)
+                    return reject("claimed total " + std::to_string(claimed.total) + ", computed " + std::to_string(total));
+                if (falls != claimed.falls)
+                    return reject("claimed " + std::to_string(claimed.falls) + " falls, computed " + std::to_string(falls));
+            }
+        }
         const auto line = Line(p.out, "[replay] diverged at second ");
         std::int64_t t = 0;
         if (line) {

@@ -20,7 +20,9 @@ namespace boards {
 
 struct VerifierLimits {
     int cpuSeconds = 60;        // CPU time of the playback
-    int memoryMb = 1024;        // its writable memory (RLIMIT_DATA: a browser build's reserved address space is not counted)
+    // Its writable memory (RLIMIT_DATA: a browser build's reserved address space is not
+    // counted); 0: none (a verifier built with AddressSanitizer maps terabytes of shadow).
+    int memoryMb = 1024;
     int wallSeconds = 120;      // killed after this long whatever it is doing
 };
 

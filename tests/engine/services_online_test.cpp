@@ -2,6 +2,7 @@
 // in the store while the service is away, and how it gets over a forgotten player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <nlohmann/json.hpp>
 
@@ -206,6 +207,168 @@ TEST_F(OnlineServices, BadReportsAndUrlsAreRefused) {
         OnlineGameServices bad(o);
         EXPECT_THROW(bad.Initialize({}), GameServicesError) << url;
     }
+}
+
+// A replay as the game writes it: the fixed header with its claims, then a body.
+std::vector<std::uint8_t> Replay(std::int64_t score, const std::string& body = "frames") {
+    std::string r = "TBRP";
+    auto put = [&r](std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) r.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    put(1, 2);
+    r.push_back(4);
+    r += "test";
+    put(3600, 4), put(60000, 4), put(static_cast<std::uint64_t>(score), 8), put(static_cast<std::uint64_t>(score), 8);
+    put(static_cast<std::uint64_t>(score), 8), put(1, 4);
+    r += body;
+    return {r.begin(), r.end()};
+}
+
+std::string Text(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
+
+TEST_F(OnlineServices, GamesWaitInTheStoreUntilTheServiceTakesThem) {
+    Start();
+    SignIn();
+    EXPECT_EQ(PlayerPrefs::GetString(OnlineGameServices::kTokenKey), "tok-1");
+    const auto first = Replay(120, "one"), second = Replay(150, "two");
+    client->SubmitGame(first, nullptr);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front().request.path, "/v1/games");
+    EXPECT_EQ(sent.front().request.token, "tok-1");
+    EXPECT_EQ(sent.front().request.contentType, "application/octet-stream");
+    EXPECT_EQ(sent.front().request.body, Text(first));
+    // A second game while the first is on its way goes after it; nothing is lost when the
+    // first cannot be delivered.
+    client->SubmitGame(second, nullptr);
+    EXPECT_EQ(sent.size(), 1u);
+    Answer(0);
+    EXPECT_EQ(client->queuedGames(), 2u);
+    const std::string stored = PlayerPrefs::GetString(OnlineGameServices::kGamesKey);
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 2) << stored;
+    client->DeliverCompletions();  // the retry is due at once in this test
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front().request.body, Text(first));
+    Answer(202, {{"game", 5}, {"state", "pending"}});
+    ASSERT_EQ(client->checking().size(), 1u);
+    EXPECT_EQ(client->checking()[0].id, 5);
+    EXPECT_EQ(client->checking()[0].score, 120);
+    EXPECT_EQ(PlayerPrefs::GetString(OnlineGameServices::kCheckingKey), "5\t120\n");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front().request.body, Text(second));
+    LogCapture log;
+    Answer(202, {{"game", 6}, {"state", "rejected"}, {"reason", "claimed 150, computed 90"}});
+    EXPECT_TRUE(log.Contains("Online game services: game 6 of 150 rejected: claimed 150, computed 90"));
+    EXPECT_EQ(client->queuedGames(), 0u);
+    EXPECT_EQ(PlayerPrefs::GetString(OnlineGameServices::kGamesKey), "");
+    EXPECT_EQ(client->checking().size(), 1u);
+    // Handed over again (the game does so on every visit of the menu), a game taken or on its
+    // way is not sent twice.
+    bool heard = false;
+    client->SubmitGame(first, [&](bool ok) { heard = ok; });
+    client->DeliverCompletions();
+    EXPECT_TRUE(heard);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(client->queuedGames(), 0u);
+}
+
+TEST_F(OnlineServices, AnswersThatSettleOrKeepAGameOfItsReplay) {
+    struct Case {
+        int status;
+        bool kept;
+    };
+    for (const Case& c : {Case{202, false}, Case{409, false}, Case{400, false}, Case{413, false}, Case{429, true},
+                          Case{500, true}, Case{503, true}, Case{0, true}}) {
+        SCOPED_TRACE(c.status);
+        sent.clear();
+        PlayerPrefs::Close();
+        Start();
+        SignIn();
+        bool heard = false, taken = false;
+        client->SubmitGame(Replay(7), [&](bool ok) { heard = true, taken = ok; });
+        Answer(c.status, c.status == 202 ? json{{"game", 1}, {"state", "pending"}} : json{{"error", "no"}});
+        client->DeliverCompletions();
+        EXPECT_EQ(heard, !c.kept);
+        EXPECT_EQ(taken, c.status == 202);
+        EXPECT_EQ(client->queuedGames(), c.kept ? 1u : 0u);
+    }
+}
+
+// Games go one after another, whatever the service answers the one before.
+TEST_F(OnlineServices, TheNextGameIsSentWhateverTheOneBeforeIsAnswered) {
+    for (const int status : {202, 409, 400, 413}) {
+        SCOPED_TRACE(status);
+        sent.clear();
+        PlayerPrefs::Close();
+        Start();
+        SignIn();
+        client->SubmitGame(Replay(120, "a"), nullptr);
+        client->SubmitGame(Replay(150, "b"), nullptr);
+        ASSERT_EQ(sent.size(), 1u);
+        Answer(status, status == 202 ? json{{"game", 1}, {"state", "pending"}} : json{{"error", "refused"}});
+        ASSERT_EQ(sent.size(), 1u) << "the next game goes at once";
+        EXPECT_EQ(sent.front().request.body, Text(Replay(150, "b")));
+        Answer(202, {{"game", 2}, {"state", "pending"}});
+        EXPECT_EQ(client->queuedGames(), 0u);
+        EXPECT_TRUE(sent.empty());
+    }
+}
+
+// The leaderboard screen asks about the games being checked first: a pending one shows as
+// "checking" (its score on a best board, the sum on a total one), a rejected one is dropped
+// with a line in the log.
+TEST_F(OnlineServices, GamesBeingCheckedShowUntilSettled) {
+    std::vector<LeaderboardView> shown;
+    GameServices::SetLeaderboardScreen([&](const std::vector<LeaderboardView>& v) { shown = v; });
+    PlayerPrefs::SetString(OnlineGameServices::kServerKey, "http://127.0.0.1:9");
+    PlayerPrefs::SetString(OnlineGameServices::kTokenKey, "tok-1");
+    PlayerPrefs::SetString(OnlineGameServices::kCheckingKey, "5\t300\n6\t200\nbroken\n");
+    Start();
+    ASSERT_EQ(client->checking().size(), 2u);
+    client->Authenticate(nullptr);
+    // Signing in asks about both.
+    EXPECT_EQ(Answer(200, {{"game", 5}, {"state", "pending"}}).path, "/v1/games/5");
+    EXPECT_EQ(Answer(200, {{"game", 6}, {"state", "pending"}}).path, "/v1/games/6");
+    auto open = [&](const json& five, const json& six) {
+        shown.clear();
+        client->ShowLeaderboardUI();
+        Answer(200, five);
+        Answer(200, six);
+        EXPECT_EQ(Answer(200, {{"boards", {{{"id", "b.best"}, {"kind", "best"}}, {{"id", "b.total"}, {"kind", "total"}}}}}).path,
+                  "/v1/boards");
+        while (!sent.empty()) Answer(200, {{"entries", json::array()}, {"player", 1}, {"entry", nullptr}});
+    };
+    open({{"state", "pending"}}, {{"state", "pending"}});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].checking, 300);
+    EXPECT_EQ(shown[1].checking, 500);
+    LogCapture log;
+    open({{"state", "verified"}, {"score", 300}}, {{"state", "rejected"}, {"reason", "diverged at second 12"}});
+    EXPECT_TRUE(log.Contains("Online game services: game 6 of 200 rejected: diverged at second 12"));
+    EXPECT_EQ(log.StartingWith("Online game services: game 5").size(), 0u) << "a verified game says nothing";
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(shown[0].checking);
+    EXPECT_TRUE(client->checking().empty());
+    EXPECT_EQ(PlayerPrefs::GetString(OnlineGameServices::kCheckingKey), "");
+    GameServices::Reset();
+}
+
+TEST_F(OnlineServices, AForgottenPlayerSignsUpAgainAndKeepsItsGames) {
+    PlayerPrefs::SetString(OnlineGameServices::kServerKey, "http://127.0.0.1:9");
+    PlayerPrefs::SetString(OnlineGameServices::kTokenKey, "old-token");
+    PlayerPrefs::SetString(OnlineGameServices::kGamesKey, "not base64!\n");
+    Start();
+    EXPECT_EQ(client->queuedGames(), 0u);  // the damaged line is dropped
+    client->SubmitGame(Replay(40), nullptr);
+    client->Authenticate(nullptr);
+    EXPECT_TRUE(client->IsAuthenticated());  // the stored player, without a round trip
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front().request.token, "old-token");
+    Answer(401, {{"error", "unknown token"}});
+    EXPECT_FALSE(client->IsAuthenticated());
+    EXPECT_EQ(Answer(201, {{"token", "new-token"}}).path, "/v1/players");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front().request.token, "new-token");
+    EXPECT_EQ(sent.front().request.body, Text(Replay(40)));
 }
 
 }  // namespace

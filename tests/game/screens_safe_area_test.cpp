@@ -95,6 +95,7 @@ TEST_P(SafeAreaTest, EveryWidgetOfEverySceneIsInsideTheSafeArea) {
     // As many rows as the leaderboard screen lists by default, and the player's own place below them.
     for (int i = 1; i <= 5; ++i) view.top.push_back({i, "Player " + std::to_string(i), 10000 - i * 100, false});
     view.own = LeaderboardEntry{57, "Me", 120, true};
+    view.checking = 400;  // and a game of the player's still being checked
     LeaderboardOverlay::Show(*scene, {{"BEST", "BestScoreBoard", view}, {"TOTAL", "TotalScoreBoard", view}});
     ExpectInterfaceInsideSafeArea("Game with the leaderboards open");
 

@@ -88,4 +88,15 @@ inline std::string SignUp(int port, const std::string& name = "") {
 
 inline std::string ScoreBody(long long score) { return json{{"score", score}}.dump(); }
 
+// Puts a player's score on a board as a verified game would (the higher score stays), straight
+// in the database: for the tests of how boards are read and ranked.
+inline void SeedScore(const std::string& board, const std::string& token, long long score) {
+    const std::string out = Cluster().Psql(
+        "INSERT INTO scores (board_id, player_id, score, tiebreak) SELECT b.id, p.id, " + std::to_string(score) +
+        ", -nextval('score_order') FROM boards b, players p WHERE b.name = '" + board +
+        "' AND p.token_hash = sha256(convert_to('" + token + "', 'UTF8')) ON CONFLICT (board_id, player_id) DO UPDATE "
+        "SET score = EXCLUDED.score, tiebreak = EXCLUDED.tiebreak WHERE scores.score < EXCLUDED.score RETURNING 1");
+    EXPECT_EQ(out, "1") << "no such board or player, or a higher score is there: " << board;
+}
+
 }  // namespace boards_test

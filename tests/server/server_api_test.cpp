@@ -78,45 +78,32 @@ TEST(BoardsApi, RequestsAndAnswers) {
         {"naming with an unknown token", "PUT", "/v1/players/me", Unknown, R"({"name":"Eve"})", 401},
         {"back to a short name", "PUT", "/v1/players/me", Ann, R"({"name":"Ann"})", 200},
 
-        {"a best score", "POST", kBest + "/scores", Ann, ScoreBody(100), 200,
-         [](const json& j) { EXPECT_EQ(j["score"], 100); EXPECT_EQ(j["updated"], true); }},
-        {"the same best again changes nothing", "POST", kBest + "/scores", Ann, ScoreBody(100), 200,
-         [](const json& j) { EXPECT_EQ(j["score"], 100); EXPECT_EQ(j["updated"], false); }},
-        {"a lower best is ignored", "POST", kBest + "/scores", Ann, ScoreBody(90), 200,
-         [](const json& j) { EXPECT_EQ(j["score"], 100); EXPECT_EQ(j["updated"], false); }},
-        {"a total", "POST", kTotal + "/scores", Ann, ScoreBody(500), 200},
-        {"the same total again", "POST", kTotal + "/scores", Ann, ScoreBody(500), 200,
-         [](const json& j) { EXPECT_EQ(j["updated"], false); }},
-        {"a total going down is refused", "POST", kTotal + "/scores", Ann, ScoreBody(400), 409,
-         [](const json& j) { EXPECT_EQ(j["score"], 500); }},
-        {"a higher total", "POST", kTotal + "/scores", Ann, ScoreBody(600), 200},
-        {"the highest score there is", "POST", kTotal + "/scores", Bea, ScoreBody(2147483647), 200},
-        {"another player's id in the body writes only the sender's row", "POST", kBest + "/scores", Bea,
-         R"({"score":5000,"player":1})", 200},
+        {"a score sent as a number is gone", "POST", kBest + "/scores", Ann, ScoreBody(100), 410,
+         [](const json& j) { EXPECT_NE(j.value("error", "").find("POST /v1/games"), std::string::npos); }},
+        {"Ann's and Bea's verified games on the board", "SEED", "", Nobody, "", 0,
+         [&](const json&) {
+             SeedScore("tiltball.best_score", ann, 100);
+             SeedScore("tiltball.best_score", bea, 5000);
+         }},
         {"the board after both", "GET", kBest, Nobody, "", 200,
          [](const json& j) {
              EXPECT_EQ(Names(j["entries"]), (std::vector<std::string>{"Béa 🎱", "Ann"}));
              EXPECT_EQ(j["entries"][1]["score"], 100);
          }},
 
-        {"no token", "POST", kBest + "/scores", Nobody, ScoreBody(1), 401},
-        {"an unknown token", "POST", kBest + "/scores", Unknown, ScoreBody(1), 401},
-        {"a token of the wrong shape", "POST", kBest + "/scores", Raw, ScoreBody(1), 401, nullptr, "Bearer abc"},
-        {"another scheme", "POST", kBest + "/scores", Raw, ScoreBody(1), 401, nullptr, "Basic YTpi"},
+        {"no token", "POST", "/v1/games", Nobody, "TBRP", 401},
+        {"an unknown token", "POST", "/v1/games", Unknown, "TBRP", 401},
+        {"a token of the wrong shape", "POST", "/v1/games", Raw, "TBRP", 401, nullptr, "Bearer abc"},
+        {"another scheme", "POST", "/v1/games", Raw, "TBRP", 401, nullptr, "Basic YTpi"},
         {"own rank without a token", "GET", kBest + "/me", Nobody, "", 401},
 
-        {"a body over 1 KiB", "POST", kBest + "/scores", Ann, "{\"score\":1" + big + "}", 413},
-        {"a body that is not JSON", "POST", kBest + "/scores", Ann, "{\"score\":", 400},
-        {"a body that is not an object", "POST", kBest + "/scores", Ann, "[1]", 400},
-        {"no score", "POST", kBest + "/scores", Ann, "{}", 400},
-        {"a score as text", "POST", kBest + "/scores", Ann, R"({"score":"5"})", 400},
-        {"a fractional score", "POST", kBest + "/scores", Ann, R"({"score":1.5})", 400},
-        {"a negative score", "POST", kBest + "/scores", Ann, R"({"score":-1})", 400},
-        {"a score past 2^31-1", "POST", kBest + "/scores", Ann, R"({"score":2147483648})", 400},
-        {"a huge score", "POST", kBest + "/scores", Ann, R"({"score":18446744073709551616})", 400},
+        {"a body over 1 KiB", "PUT", "/v1/players/me", Ann, "{\"name\":\"a\"" + big + "}", 413},
+        {"a game that is no replay", "POST", "/v1/games", Ann, R"({"score":5})", 400},
+        {"a body that is not JSON", "PUT", "/v1/players/me", Ann, "{\"name\":", 400},
+        {"a body that is not an object", "PUT", "/v1/players/me", Ann, "[1]", 400},
         {"a sign-up body that is not JSON", "POST", "/v1/players", Nobody, "name=x", 400},
 
-        {"submitting to an unknown board", "POST", "/v1/boards/nope/scores", Ann, ScoreBody(1), 404},
+        {"a score to an unknown board is gone too", "POST", "/v1/boards/nope/scores", Ann, ScoreBody(1), 410},
         {"reading an unknown board", "GET", "/v1/boards/nope", Nobody, "", 404},
         {"own rank on an unknown board", "GET", "/v1/boards/nope/me", Ann, "", 404},
         {"an unknown path", "GET", "/v1/nothing/here", Nobody, "", 404},
@@ -138,6 +125,10 @@ TEST(BoardsApi, RequestsAndAnswers) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
+        if (std::string(r.method) == "SEED") {
+            r.check(json());
+            continue;
+        }
         const std::string token = r.who == Ann ? ann : r.who == Bea ? bea : r.who == Unknown ? unknown : "";
         const Answer a = Call(s.port, r.method, r.path, token, r.body, r.authorization);
         EXPECT_EQ(a.status, r.status) << a.raw;
@@ -193,38 +184,40 @@ TEST(BoardsApi, ErrorAnswersSayWhatWasWrong) {
     };
     const std::string bearer = "Bearer " + token;
     const std::string score = ScoreBody(1);
-    const std::string scoreRule = "score must be a whole number from 0 to 2147483647";
+    const std::string game = "TBRP";  // the token is looked at before the body
     const std::vector<Row> rows{
-        {"no token", "POST", kBest + "/scores", "", score, 401, "no token"},
-        {"another scheme", "POST", kBest + "/scores", "Basic YTpi", score, 401, "no token"},
-        {"a short token", "POST", kBest + "/scores", "Bearer abc", score, 401, "not a valid token"},
-        {"a token one character too long", "POST", kBest + "/scores", "Bearer " + token + "A", score, 401,
+        {"no token", "POST", "/v1/games", "", game, 401, "no token"},
+        {"another scheme", "POST", "/v1/games", "Basic YTpi", game, 401, "no token"},
+        {"a short token", "POST", "/v1/games", "Bearer abc", game, 401, "not a valid token"},
+        {"a token one character too long", "POST", "/v1/games", "Bearer " + token + "A", game, 401,
          "not a valid token"},
-        {"a token with a character outside base64url", "POST", kBest + "/scores",
-         "Bearer " + token.substr(0, 42) + "=", score, 401, "not a valid token"},
+        {"a token with a character outside base64url", "POST", "/v1/games",
+         "Bearer " + token.substr(0, 42) + "=", game, 401, "not a valid token"},
         {"a token with a space inside", "PUT", "/v1/players/me", "Bearer " + token.substr(0, 20) + " " + token.substr(21),
          R"({"name":"Eve"})", 401, "not a valid token"},
         {"a token in standard base64", "GET", "/v1/players/me", "Bearer " + token.substr(0, 42) + "+", "", 401,
          "not a valid token"},
         {"a malformed token for one's rank", "GET", kBest + "/me", "Bearer x", "", 401, "not a valid token"},
-        {"a well-formed token nobody holds", "POST", kBest + "/scores", "Bearer " + wellFormed, score, 401,
+        {"a well-formed token nobody holds", "POST", "/v1/games", "Bearer " + wellFormed, game, 401,
          "unknown token"},
         {"a well-formed token nobody holds, for the name", "GET", "/v1/players/me", "Bearer " + wellFormed, "", 401,
          "unknown token"},
 
-        {"submitting to an unknown board", "POST", "/v1/boards/nope/scores", bearer, score, 404, "no such board"},
+        {"a score sent as a number", "POST", kBest + "/scores", bearer, score, 410,
+         "scores are no longer taken as numbers: send the game's replay to POST /v1/games"},
         {"reading an unknown board", "GET", "/v1/boards/nope", "", "", 404, "no such board"},
         {"own rank on an unknown board", "GET", "/v1/boards/nope/me", bearer, "", 404, "no such board"},
         {"an unknown path", "GET", "/v1/nothing/here", "", "", 404, "no such resource"},
         {"a path below a board's rank", "GET", kBest + "/me/more", bearer, "", 404, "no such resource"},
 
-        {"no score", "POST", kBest + "/scores", bearer, "{}", 400, scoreRule},
-        {"a score as text", "POST", kBest + "/scores", bearer, R"({"score":"5"})", 400, scoreRule},
-        {"a negative score", "POST", kBest + "/scores", bearer, R"({"score":-1})", 400, scoreRule},
-        {"a score past 2^31-1", "POST", kBest + "/scores", bearer, R"({"score":2147483648})", 400, scoreRule},
-        {"a body that is not JSON", "POST", kBest + "/scores", bearer, "{\"score\":", 400,
-         "the body is not a JSON object"},
-        {"a body over 1 KiB", "POST", kBest + "/scores", bearer, "{\"score\":1" + std::string(1100, ' ') + "}", 413,
+        {"a game that is no replay", "POST", "/v1/games", bearer, R"({"score":5})", 400,
+         "not a replay: not a replay (no TBRP mark)"},
+        {"a game cut inside its header", "POST", "/v1/games", bearer, std::string("TBRP\x01\x00\x04test", 11), 400,
+         "not a replay: truncated header"},
+        {"a game over 4 MiB", "POST", "/v1/games", bearer, std::string((4u << 20) + 1, 'T'), 413,
+         "the body is larger than 4 MiB"},
+        {"a body that is not JSON", "PUT", "/v1/players/me", bearer, "{\"name\":", 400, "the body is not a JSON object"},
+        {"a body over 1 KiB", "PUT", "/v1/players/me", bearer, "{\"name\":\"a\"" + std::string(1100, ' ') + "}", 413,
          "the body is larger than 1 KiB"},
         {"a limit of 0", "GET", kBest + "?limit=0", "", "", 400, "limit must be a whole number from 1 to 100"},
         {"around over 25", "GET", kBest + "/me?around=26", bearer, "", 400, "around must be a whole number from 0 to 25"},
@@ -297,12 +290,12 @@ TEST(BoardsApi, RanksAndNeighboursWithTies) {
     Running s(config);
     const std::string board = "/v1/boards/ties.best";
     std::map<std::string, std::string> tokens;
-    // Submitted in this order: equal scores rank alike and list by who got there first.
+    // Reached in this order: equal scores rank alike and list by who got there first.
     const std::vector<std::pair<std::string, int>> scores{{"p1", 300}, {"p2", 200}, {"p3", 200}, {"p4", 200},
                                                           {"p5", 100}, {"p6", 50},  {"p7", 50}};
     for (const auto& [name, score] : scores) {
         tokens[name] = SignUp(s.port, name);
-        ASSERT_EQ(Call(s.port, "POST", board + "/scores", tokens[name], ScoreBody(score)).status, 200);
+        SeedScore("ties.best", tokens[name], score);
     }
     const std::string late = SignUp(s.port, "late");  // has no score on the board
 
@@ -346,7 +339,7 @@ TEST(BoardsApi, RanksAndNeighboursWithTies) {
     }
 
     // Catching up with the leader ranks alike, listed after the one who was there first.
-    ASSERT_EQ(Call(s.port, "POST", board + "/scores", tokens["p4"], ScoreBody(300)).status, 200);
+    SeedScore("ties.best", tokens["p4"], 300);
     top = Call(s.port, "GET", board + "?limit=4");
     EXPECT_EQ(Names(top.body["entries"]), (std::vector<std::string>{"p1", "p4", "p2", "p3"}));
     EXPECT_EQ(Ranks(top.body["entries"]), (std::vector<int>{1, 1, 3, 3}));
@@ -369,7 +362,7 @@ TEST(BoardsApi, RanksCountedFromMarksMatchTheExactOnes) {
     std::vector<std::string> tokens;
     for (std::size_t i = 0; i < scores.size(); ++i) {
         tokens.push_back(SignUp(s.port, "m" + std::to_string(i)));
-        ASSERT_EQ(Call(s.port, "POST", board + "/scores", tokens.back(), ScoreBody(scores[i])).status, 200);
+        SeedScore("marks.best", tokens.back(), scores[i]);
     }
     s.service->CountRankMarks();
     EXPECT_NE(Cluster().Psql("SELECT count(*) FROM rank_marks m JOIN boards b ON b.id = m.board_id "

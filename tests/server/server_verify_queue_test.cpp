@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <functional>
@@ -21,6 +22,20 @@ namespace boards_test {
 namespace {
 
 const std::string kBest = "/v1/boards/tiltball.best_score";
+
+std::string Gzip(const std::string& in) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, in.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
 const std::string kTotal = "/v1/boards/tiltball.total_score";
 
 boards::WorkerOptions FakeWorkers() {
@@ -161,15 +176,22 @@ TEST(VerifyQueue, OnlyPlayedBackScoresReachTheBoardsEachWithItsReason) {
     }
     // A body said to be gzip that is not: refused, and nothing queued.
     EXPECT_EQ(Submit(ann, honestBytes, {{"Content-Encoding", "gzip"}}).status, 400);
+    // A gzip body is inflated (up to the replay's cap): a real one is taken, a bomb is not.
+    const Submitted packed = Submit(ann, Gzip(MakeReplay({.score = 1500, .best = 3000, .total = 6500})),
+                                    {{"Content-Encoding", "gzip"}});
+    EXPECT_EQ(packed.status, 202) << packed.body.dump();
+    EXPECT_EQ(Settled(ann, packed.body.value("game", 0LL)), "verified");
+    const Submitted bomb = Submit(ann, Gzip(MakeReplay({}) + std::string(8u << 20, '\0')), {{"Content-Encoding", "gzip"}});
+    EXPECT_EQ(bomb.status, 413) << bomb.body.dump();
     const Answer queue = Call(s.port, "GET", "/v1/admin/queue", "", "", "Bearer operator-token-for-the-tests");
     EXPECT_EQ(queue.status, 200) << queue.raw;
     EXPECT_EQ(queue.body.value("pending", -1), 0) << queue.raw;
-    EXPECT_EQ(queue.body.value("verified", -1), 1) << queue.raw;
+    EXPECT_EQ(queue.body.value("verified", -1), 2) << queue.raw;
     EXPECT_EQ(queue.body.value("rejected", -1), 7) << queue.raw;
     EXPECT_EQ(queue.body.value("unverified", -1), 1) << queue.raw;
-    // Only the honest game is on the boards, with what the playback computed.
+    // Only the honest games are on the boards, with what the playback computed.
     EXPECT_EQ(BoardScore(s.port, kBest, ann), "3000");
-    EXPECT_EQ(BoardScore(s.port, kTotal, ann), "3000");
+    EXPECT_EQ(BoardScore(s.port, kTotal, ann), "4500");
 
     // The same game sent again is the same game, counted once; from another player it is refused.
     const Submitted again = Submit(ann, MakeReplay(honest));
@@ -180,7 +202,7 @@ TEST(VerifyQueue, OnlyPlayedBackScoresReachTheBoardsEachWithItsReason) {
     const Submitted second = Submit(ann, MakeReplay({.score = 2000, .best = 3000, .total = 7000}));
     EXPECT_EQ(Settled(ann, second.body.value("game", 0LL)), "verified");
     EXPECT_EQ(BoardScore(s.port, kBest, ann), "3000");
-    EXPECT_EQ(BoardScore(s.port, kTotal, ann), "5000");
+    EXPECT_EQ(BoardScore(s.port, kTotal, ann), "6500");
     EXPECT_EQ(BoardScore(s.port, kBest, bea), "none");
     workers.Stop();
 
