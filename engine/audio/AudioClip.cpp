@@ -191,7 +191,16 @@ std::shared_ptr<AudioClip> AudioClip::Expected(const std::string& path, int fram
     clip->source_ = path;
     clip->vorbis_ = true;
     clip->frames_ = frames;
+    clip->expected_ = true;
     return clip;
+}
+
+bool AudioClip::Arrived() const {
+    if (!expected_) return true;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(source_, ec)) return false;
+    expected_ = false;
+    return true;
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path) {

@@ -51,6 +51,9 @@ public:
     // once) when the file no longer reads as it did when loaded.
     bool ReadFrames(int first, int count, std::vector<int16_t>& out) const;
 
+    // The clip's file is there (always so but for an Expected one still on its way).
+    bool Arrived() const;
+
     // The OpenAL buffer, created on first use; 0 while no device is open.
     unsigned Buffer();
 
@@ -65,6 +68,7 @@ private:
     mutable std::vector<int16_t> samples_;  // empty for a file's clip until needed
     std::string source_;                    // the file, for a clip loaded from one
     bool vorbis_ = false;                   // source_ is Ogg Vorbis
+    mutable bool expected_ = false;         // made by Expected() and its file not seen yet
     // The open decoder of an Ogg Vorbis file (opened on the first read) and the frame it
     // decodes next, so pieces read in order need no seek.
     mutable stb_vorbis* decoder_ = nullptr;

@@ -91,6 +91,9 @@ bool AudioVoice::Fill(unsigned buffer) {
 
 void AudioVoice::StartStream(int frame) {
     ClearStream();
+    waiting_ = !clip_->Arrived();
+    waitingFrame_ = frame;
+    if (waiting_) return;
     if (spare_.empty() && queued_.empty()) {
         ALuint ids[STREAM_BUFFERS] = {};
         alGetError();
@@ -110,6 +113,13 @@ void AudioVoice::StartStream(int frame) {
 }
 
 void AudioVoice::Refill() {
+    if (waiting_) {
+        if (source_ && clip_ && clip_->Arrived()) {
+            StartStream(waitingFrame_);
+            if (AudioDevice::PausesVoices()) PauseForDevice();
+        }
+        return;
+    }
     if (!source_ || queued_.empty() || !Streaming()) return;
     ALint processed = 0;
     alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
@@ -136,6 +146,7 @@ void AudioVoice::ReleaseSource() {
     spare_.clear();
     queued_.clear();
     streamEnded_ = true;
+    waiting_ = false;
     source_ = 0;
     attached_ = false;
     devicePaused_ = false;
@@ -151,6 +162,7 @@ void AudioVoice::SetClip(std::shared_ptr<AudioClip> clip) {
     attached_ = false;
     devicePaused_ = false;
     startTime_ = 0.0f;
+    waiting_ = false;
     clip_ = std::move(clip);
 }
 
@@ -175,6 +187,7 @@ void AudioVoice::Play() {
 
 void AudioVoice::Stop() {
     startTime_ = 0.0f;
+    waiting_ = false;
     devicePaused_ = false;
     if (!source_) return;
     if (Streaming()) ClearStream();

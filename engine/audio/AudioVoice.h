@@ -7,7 +7,8 @@
 // and IsPlaying() is false; the source is made when a device is there to hold it.
 //
 // A streamed clip (AudioClip::streamed) plays from a few short buffers that Refill() tops up
-// from the file; AudioDevice::Update() does that for every voice once a frame.
+// from the file; AudioDevice::Update() does that for every voice once a frame. One whose file
+// has not arrived yet (AudioClip::Arrived) is not playing until it has, then starts.
 #include <deque>
 #include <memory>
 #include <vector>
@@ -75,6 +76,10 @@ private:
     std::vector<int16_t> scratch_;
     int nextFrame_ = 0;
     bool streamEnded_ = true;
+    // Played before its file arrived (the browser fetches the long weather sounds after the
+    // first screen): it starts from waitingFrame_ once the file is there.
+    bool waiting_ = false;
+    int waitingFrame_ = 0;
 };
 
 }  // namespace engine

@@ -29,8 +29,6 @@ void GameHelperCreator::Update() {
     }
     nextHelperGeneratedAfter -= static_cast<double>(Time::deltaTime);
     if (nextHelperGeneratedAfter >= 0.0) return;
-    // In the browser the power-ups' pictures may still be downloading: the next one waits.
-    if (!Resources::AllArrived()) return;
     const Template* tmpl = GetRandomHelper();
     if (!tmpl || !*tmpl) return;  // nothing to drop: keep counting below zero, harmlessly
     isAnyHelperActive = true;

@@ -4,7 +4,6 @@
 
 #include "engine/core/Time.h"
 #include "engine/render/ParticleSystem.h"
-#include "engine/resources/Resources.h"
 #include "game/environment/LevelDeterminer.h"
 #include "game/weather/Phenomenon.h"
 
@@ -27,8 +26,6 @@ void PhenomenonCreator::Update() {
     }
     nextPhenomenonGeneratedAfter -= static_cast<double>(Time::deltaTime);
     if (nextPhenomenonGeneratedAfter >= 0.0) return;
-    // In the browser the weather's pictures and sounds may still be downloading: it waits.
-    if (!Resources::AllArrived()) return;
 
     const Template chosen = GetPhenomenon();
     if (GameObject* made = chosen ? scene().Instantiate(chosen) : nullptr) {

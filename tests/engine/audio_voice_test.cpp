@@ -202,6 +202,37 @@ float ListenPlaying(float seconds) {
     return Rms(all);
 }
 
+// A long sound whose file is still on its way (the browser fetches the weather's sounds after the
+// first screen) is silent and not playing when played, and starts once its file is there.
+TEST_F(Loopback, AnExpectedClipStartsWhenItsFileArrives) {
+    auto dir = FreshTempFolder("tiltball-audio-expected-");
+    const std::string shipped = TILT_ASSET_DIR "/sounds/thunder.ogg";
+    auto real = AudioClip::LoadOgg(shipped);
+    ASSERT_TRUE(real);
+    const auto path = dir / "thunder.ogg";
+    auto clip = AudioClip::Expected(path.string(), real->frames(), real->channels(), real->frequency());
+    ASSERT_TRUE(clip);
+    EXPECT_FALSE(clip->Arrived());
+    AudioVoice voice;
+    voice.SetClip(clip);
+    voice.Play();
+    EXPECT_LT(ListenPlaying(0.3f), SILENT);
+    EXPECT_FALSE(voice.IsPlaying());
+    std::filesystem::copy_file(shipped, path);
+    EXPECT_GT(ListenPlaying(0.5f), AUDIBLE);
+    EXPECT_TRUE(voice.IsPlaying());
+    EXPECT_TRUE(clip->Arrived());
+
+    // Stopped while it waits: it does not start when the file comes.
+    auto later = AudioClip::Expected((dir / "later.ogg").string(), real->frames(), 1, real->frequency());
+    voice.SetClip(later);
+    voice.Play();
+    voice.Stop();
+    std::filesystem::copy_file(shipped, dir / "later.ogg");
+    EXPECT_LT(ListenPlaying(0.3f), SILENT);
+    EXPECT_FALSE(voice.IsPlaying());
+}
+
 // The music and the long weather sounds play from their files in pieces: what is heard is the
 // file's sound at the right place, across pieces, seeks, loops, and a long frame that lets the
 // queue run dry.
