@@ -23,8 +23,8 @@ import sys
 KINDS = ('.png', '.jpg', '.ogg', '.wav', '.mat')
 # What the menu does not show: the shop's art, the looks of the balls and boards other than the
 # first ones (grey), the other background sets, the night sky, the power-ups, the weather's
-# pictures and the phenomena's sounds (rain and wind play from the first moments: the autumn
-# picture's rain, the wind of play).
+# pictures, the phenomena's sounds (rain and wind play from the first moments: the autumn
+# picture's rain, the wind of play) and the music of play (it starts when it has arrived).
 LATER = [re.compile(p) for p in (
     r'^ui/shop/',
     r'^textures/(balls|platforms)/(?!grey\.)',
@@ -32,7 +32,7 @@ LATER = [re.compile(p) for p in (
     r'^pictures/night_background\.',
     r'^pictures/powerups/',
     r'^pictures/weather/',
-    r'^sounds/(earthquake|hurricane|thunder)\.ogg$',
+    r'^sounds/(earthquake|hurricane|thunder|music_play)\.ogg$',
 )]
 
 

@@ -31,14 +31,15 @@ self.addEventListener('activate', function (event) {
 self.addEventListener('fetch', function (event) {
   var request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(fetch(request).catch(function (err) {
+  event.respondWith(fetch(request).catch(function () {
     // The page itself is kept once, whatever its query string (the game's flags).
     var options = request.mode === 'navigate' ? { ignoreSearch: true } : {};
     return caches.open(CACHE).then(function (cache) {
       return cache.match(request, options);
     }).then(function (kept) {
-      if (kept) return kept;
-      throw err;
+      // Nothing kept (a download cut short as the page is left, say): the page sees the
+      // network's own failure.
+      return kept || Response.error();
     });
   }));
 });
