@@ -5,6 +5,8 @@
 // each with its reason; a game finished while the service is down goes up once it is back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -92,10 +94,14 @@ Answer Post(int port, const std::string& token, const std::string& replay) {
 json Settled(int port, const std::string& token, long long id) {
     Answer a;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Asked less and less often, as a client would, so a slow playback (the sanitizer build's)
+    // does not spend the player's requests.
+    int waitMs = 50;
     do {
         a = Call(port, "GET", "/v1/games/" + std::to_string(id), token);
         if (a.body.is_object() && a.body.value("state", "") != "pending") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        waitMs = std::min(1000, waitMs * 3 / 2);
     } while (std::chrono::steady_clock::now() < until);
     return a.body;
 }
