@@ -4,6 +4,7 @@
 // `tiltball --headless --no-render --replay FILE` prints ("[replay] ..." lines) and exits with
 // its status: 0 every checkpoint matched, 3 diverged, 2 not a replay of this build.
 //   node web/replay.js FILE [SITE]   SITE: the built site folder (default build/web/site)
+//   node web/replay.js --build-id [SITE]   the build id of that site's tiltball.wasm
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -11,10 +12,29 @@ const vm = require('vm');
 
 const [file, siteArg] = process.argv.slice(2);
 if (!file) {
-  process.stderr.write('usage: node web/replay.js FILE [SITE]\n');
+  process.stderr.write('usage: node web/replay.js FILE [SITE] | --build-id [SITE]\n');
   process.exit(2);
 }
 const site = path.resolve(siteArg || path.join(__dirname, '..', 'build', 'web', 'site'));
+
+// The build id is compiled into the module as one string ("web-" and 16 hex digits, ended by a
+// zero byte), which a leaderboard service registers this program under.
+if (file === '--build-id') {
+  let ids = [];
+  try {
+    const text = fs.readFileSync(path.join(site, 'tiltball.wasm')).toString('latin1');
+    ids = [...new Set(text.match(/web-[0-9a-f]{16}(?=\0)/g) || [])];
+  } catch (e) {
+    process.stderr.write('web/replay.js: no built site in ' + site + ' (./run web --build-only makes it)\n');
+    process.exit(1);
+  }
+  if (ids.length !== 1) {
+    process.stderr.write('web/replay.js: ' + (ids.length ? 'more than one' : 'no') + ' build id in ' + site + '/tiltball.wasm\n');
+    process.exit(1);
+  }
+  process.stdout.write(ids[0] + '\n');
+  process.exit(0);
+}
 const MAX_BYTES = 4 * 1024 * 1024;  // the game refuses more; no need to read more of it
 
 let replay;

@@ -154,6 +154,9 @@ test('a game recorded in the browser plays back outside it, under node, with eve
     assert.ok(m, out);
     assert.equal(m[4], m[5], 'every checkpoint matched');
     assert.equal(m[2], prefs(lines).get('Score') || m[2]);
+    // The program names the build it plays back, the one the replay was recorded by.
+    const id = execFileSync(process.execPath, [replayJs, '--build-id', SITE], { encoding: 'utf8' }).trim();
+    assert.equal(id, bytes.subarray(7, 7 + bytes[6]).toString('latin1'));
     // One changed byte of the claims: refused as diverging, with where.
     bytes[7 + bytes[6] + 8] ^= 1;
     fs.writeFileSync(file, bytes);
