@@ -235,7 +235,10 @@ struct HttpConnection : std::enable_shared_from_this<HttpConnection> {
     void WaitForRequest() {
         parser.reset();
         if (buffer.size() > 0) return ReadHeader();  // the next request came along with the last
-        SetIdle(true);
+        // A connection whose next bytes are already here is not idle: closing it to make room
+        // would drop a request that has arrived.
+        beast::error_code ec;
+        if (stream.socket().available(ec) == 0 || ec) SetIdle(true);
         stream.expires_after(state.limits.idleTime);
         stream.async_read_some(buffer.prepare(kReadSize), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
             self->SetIdle(false);
