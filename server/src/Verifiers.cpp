@@ -117,14 +117,14 @@ bool IsBuildId(const std::string& id) {
     });
 }
 
-bool Verifiers::Add(const std::string& spec, std::string* why) {
-    const std::size_t eq = spec.find('=');
-    const std::string id = eq == std::string::npos ? "" : spec.substr(0, eq);
+bool Verifiers::Add(const std::string& entry, std::string* why) {
+    const std::size_t eq = entry.find('=');
+    const std::string id = eq == std::string::npos ? "" : entry.substr(0, eq);
     if (eq == std::string::npos || !IsBuildId(id)) {
-        if (why) *why = "'" + spec + "' is not BUILD_ID=COMMAND with a build id of 1 to 64 of [0-9a-z._-]";
+        if (why) *why = "'" + entry + "' is not BUILD_ID=COMMAND with a build id of 1 to 64 of [0-9a-z._-]";
         return false;
     }
-    std::vector<std::string> words = Words(spec.substr(eq + 1));
+    std::vector<std::string> words = Words(entry.substr(eq + 1));
     if (words.empty()) {
         if (why) *why = "build '" + id + "' has no command";
         return false;

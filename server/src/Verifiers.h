@@ -29,7 +29,7 @@ struct VerifierLimits {
 class Verifiers {
 public:
     // "BUILD_ID=COMMAND"; false with a reason when malformed.
-    bool Add(const std::string& spec, std::string* why);
+    bool Add(const std::string& entry, std::string* why);
     // Every executable file in `dir`, under its own name as the build id.
     bool AddFolder(const std::string& dir, std::string* why);
     const std::vector<std::string>* Find(const std::string& buildId) const;

@@ -1,6 +1,8 @@
 #pragma once
 // Replay files for the service's tests: the fixed header with chosen claims, and a body the
 // stand-in verifier (fake_verify.cpp) reads as what playing the game back computes.
+#include <zlib.h>
+
 #include <cstdint>
 #include <string>
 
@@ -33,6 +35,21 @@ inline std::string MakeReplay(const ReplayClaims& c, const std::string& body = "
     PutLittle(s, static_cast<std::uint64_t>(c.total), 8);
     PutLittle(s, c.falls, 4);
     return s + body;
+}
+
+// A gzip member of `in`, as a client sends a compressed body.
+inline std::string Gzip(const std::string& in) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, in.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 
 }  // namespace boards_test
