@@ -316,6 +316,21 @@ void OnlineGameServices::Flush() {
     CheckGames(nullptr);
 }
 
+bool OnlineGameServices::KeptForLater(const BoardsResponse& r, const std::string& what) {
+    if (r.status == 401 && ServiceRefusal(r)) {
+        Note("the service does not know this player any more; signing in anew");
+        ForgetToken();
+        Failed();  // the new sign-up waits its turn
+        return true;
+    }
+    if (!Reached(r)) {
+        Note(what + " kept for later: " + Why(r));
+        Failed();
+        return true;
+    }
+    return false;
+}
+
 void OnlineGameServices::Send(const std::string& board) {
     if (inFlight_.count(board) || !pending_.count(board) || !signedIn_) return;
     const std::int64_t score = pending_[board];
@@ -330,15 +345,8 @@ void OnlineGameServices::Send(const std::string& board) {
                              j.value("board", board) == board) {
                              taken = true;
                              Note("reported " + std::to_string(score) + " to " + board);
-                         } else if (r.status == 401 && ServiceRefusal(r)) {
+                         } else if (KeptForLater(r, "report of " + std::to_string(score) + " to " + board)) {
                              settled = false;
-                             Note("the service does not know this player any more; signing in anew");
-                             ForgetToken();
-                             Failed();  // the new sign-up waits its turn
-                         } else if (!Reached(r)) {
-                             settled = false;
-                             Note("report of " + std::to_string(score) + " to " + board + " kept for later: " + Why(r));
-                             Failed();
                          } else {
                              // 409: the board holds a higher total already; 400/404: it never will.
                              Note("report of " + std::to_string(score) + " to " + board + " not taken: " + Why(r));
@@ -411,15 +419,8 @@ void OnlineGameServices::SendGame() {
             } else {
                 Settle(id, state, j.value("reason", ""), claimed);
             }
-        } else if (r.status == 401 && ServiceRefusal(r)) {
+        } else if (KeptForLater(r, "game of " + std::to_string(claimed))) {
             settled = false;
-            Note("the service does not know this player any more; signing in anew");
-            ForgetToken();
-            Failed();  // the new sign-up waits its turn
-        } else if (!Reached(r)) {
-            settled = false;
-            Note("game of " + std::to_string(claimed) + " kept for later: " + Why(r));
-            Failed();
         } else {
             // 400, 409, 413: the service will never take this one.
             Debug::Log("Online game services: game of " + std::to_string(claimed) + " not taken: " + Why(r));

@@ -86,6 +86,9 @@ private:
     void SavePending();
     void LoadPending();
     void Failed();  // an attempt did not reach the service: try again later
+    // An answer that leaves `what` queued: the service no longer knows the player (who signs in
+    // anew), or the answer is not the service's own. False for the service's own answer.
+    bool KeptForLater(const BoardsResponse& r, const std::string& what);
     void Note(const std::string& line) const;
     void Later(Completion done, bool success);
     void Complete(std::vector<Completion>& waiting, bool success);
