@@ -63,9 +63,6 @@ public:
     virtual bool IsAuthenticated() const = 0;
     // Reports `score` to `board`. `done` hears on a later frame whether the board took it.
     virtual void ReportScore(std::int64_t score, const std::string& board, Completion done) = 0;
-    // True when reports made before the player is signed in are kept and sent once signed in,
-    // so the game hands them over whether or not the player is signed in yet.
-    virtual bool KeepsReportsUntilSignedIn() const { return false; }
     // Sends a finished game as its replay, for a service that checks games before it ranks
     // them. `done` hears on a later frame whether the service took it. Providers that take
     // bare scores only say no.

@@ -157,36 +157,25 @@ void OnlineGameServices::Initialize(const GameServicesConfiguration& config) {
     }
     // A token belongs to the service that issued it.
     if (PlayerPrefs::GetString(kServerKey) == options_.boardsUrl) token_ = PlayerPrefs::GetString(kTokenKey);
-    LoadPending();
     LoadGames();
+    DropOldScores();
     initialized_ = true;
-    Note("set up for " + options_.boardsUrl + (pending_.empty() ? "" : "; " + std::to_string(pending_.size()) +
-                                                                          " scores wait to be sent"));
+    Note("set up for " + options_.boardsUrl + (games_.empty() ? "" : "; " + std::to_string(games_.size()) +
+                                                                         " games wait to be sent"));
 }
 
-void OnlineGameServices::LoadPending() {
-    pending_.clear();
+// An older version of the game queued bare scores for the boards. The boards take only games
+// now, so the queue goes; the player's best and total stay in the store as they were.
+void OnlineGameServices::DropOldScores() {
     std::istringstream in(PlayerPrefs::GetString(kPendingKey));
     std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t tab = line.rfind('\t');
-        if (tab == std::string::npos) continue;
-        const std::string board = line.substr(0, tab);
-        try {
-            std::size_t used = 0;
-            const long long score = std::stoll(line.substr(tab + 1), &used);
-            if (used != line.size() - tab - 1 || !LocalGameServices::IsBoardIdentifier(board)) continue;
-            pending_[board] = std::max<std::int64_t>(pending_[board], score);
-        } catch (const std::exception&) {
-            // A damaged line: the stored scores themselves go up again at the next visit.
-        }
-    }
-}
-
-void OnlineGameServices::SavePending() {
-    std::string text;
-    for (const auto& [board, score] : pending_) text += board + "\t" + std::to_string(score) + "\n";
-    PlayerPrefs::SetString(kPendingKey, text);
+    int scores = 0;
+    while (std::getline(in, line))
+        if (!line.empty()) ++scores;
+    if (scores == 0) return;
+    Debug::Log("Online game services: " + std::to_string(scores) + (scores == 1 ? " score" : " scores") +
+               " queued by an older version dropped: the boards take finished games, not bare scores");
+    PlayerPrefs::SetString(kPendingKey, "");
 }
 
 void OnlineGameServices::LoadGames() {
@@ -294,24 +283,15 @@ void OnlineGameServices::ReportScore(std::int64_t score, const std::string& boar
         Later(std::move(done), false);
         return;
     }
-    // Into the store first: from here on the score is not lost.
-    auto it = pending_.find(board);
-    if (it == pending_.end() || it->second < score) {
-        pending_[board] = score;
-        SavePending();
+    if (!toldAboutReports_) {
+        toldAboutReports_ = true;
+        Note("scores go up as the games that made them: bare reports are not sent");
     }
-    if (!signedIn_) {
-        Note("report of " + std::to_string(score) + " to " + board + " kept until signed in");
-        Later(std::move(done), false);
-        return;
-    }
-    if (done) reportWaiting_[board].push_back(std::move(done));
-    Send(board);
+    Later(std::move(done), false);
 }
 
 void OnlineGameServices::Flush() {
     if (!signedIn_) return;
-    for (const auto& [board, score] : pending_) Send(board);
     SendGame();
     CheckGames(nullptr);
 }
@@ -329,44 +309,6 @@ bool OnlineGameServices::KeptForLater(const BoardsResponse& r, const std::string
         return true;
     }
     return false;
-}
-
-void OnlineGameServices::Send(const std::string& board) {
-    if (inFlight_.count(board) || !pending_.count(board) || !signedIn_) return;
-    const std::int64_t score = pending_[board];
-    inFlight_[board] = score;
-    transport_->Send({"POST", "/v1/boards/" + board + "/scores", json{{"score", score}}.dump(), token_},
-                     [this, board, score](const BoardsResponse& r) {
-                         inFlight_.erase(board);
-                         bool taken = false;
-                         bool settled = true;  // the queued score is done with, taken or not
-                         const json& j = Json(r);
-                         if (r.status == 200 && j.is_object() && j.contains("score") && j["score"].is_number_integer() &&
-                             j.value("board", board) == board) {
-                             taken = true;
-                             Note("reported " + std::to_string(score) + " to " + board);
-                         } else if (KeptForLater(r, "report of " + std::to_string(score) + " to " + board)) {
-                             settled = false;
-                         } else {
-                             // 409: the board holds a higher total already; 400/404: it never will.
-                             Note("report of " + std::to_string(score) + " to " + board + " not taken: " + Why(r));
-                         }
-                         if (settled) backoff_ = std::chrono::milliseconds(0);
-                         if (settled) {
-                             auto it = pending_.find(board);
-                             if (it != pending_.end() && it->second <= score) {
-                                 pending_.erase(it);
-                                 SavePending();
-                             }
-                         }
-                         auto waiting = reportWaiting_.find(board);
-                         if (waiting != reportWaiting_.end()) {
-                             Complete(waiting->second, taken);
-                             reportWaiting_.erase(waiting);
-                         }
-                         // A higher score queued meanwhile goes now.
-                         if (settled && pending_.count(board)) Send(board);
-                     });
 }
 
 void OnlineGameServices::SubmitGame(const std::vector<std::uint8_t>& replay, Completion done) {
@@ -489,7 +431,7 @@ struct BoardsGather {
     int waiting = 0;
     bool offline = false;
 
-    // Every board the screen knew of (else the queued ones), each marked offline.
+    // Every board the screen knew of (else one for all), each marked offline.
     std::vector<std::string> kinds;  // "best" or "total", of each board
 
     // The player's games still being checked: the highest on a best board, the sum on a total.
@@ -502,11 +444,9 @@ struct BoardsGather {
         }
     }
 
-    std::vector<LeaderboardView> OfflineViews(const std::map<std::string, std::int64_t>& pending) const {
+    std::vector<LeaderboardView> OfflineViews() const {
         std::vector<LeaderboardView> out;
         for (const auto& v : views) out.push_back({v.board, {}, std::nullopt, {}, true});
-        if (out.empty())
-            for (const auto& entry : pending) out.push_back({entry.first, {}, std::nullopt, {}, true});
         if (out.empty()) out.push_back({"", {}, std::nullopt, {}, true});
         return out;
     }
@@ -571,7 +511,7 @@ void OnlineGameServices::ShowLeaderboardUI() {
             g->MarkChecking(checking_);
         }
         if (const auto& screen = GameServices::leaderboardScreen())
-            screen(g->offline ? g->OfflineViews(pending_) : g->views);
+            screen(g->offline ? g->OfflineViews() : g->views);
     };
     // The games being checked are asked about first, so the screen shows what is still open.
     CheckGames([this, g, finish] {

@@ -1,10 +1,11 @@
 #pragma once
 // The online game-services provider: the game's boards on the leaderboard service
 // (tiltball-boards). Signing in makes an anonymous player the first time and keeps its token in
-// the preference store; later runs reuse it. Every report, and every finished game (its replay:
-// the boards rank only games the service has played back), goes into a queue in the store first
-// and leaves it only once the service has taken it, so what was finished offline (or while the
-// service is down) is sent later, in this run or the next. A game taken but still being checked
+// the preference store; later runs reuse it. Every finished game goes up as its replay (the
+// boards rank only games the service has played back): into a queue in the store first, leaving
+// it only once the service has taken it, so what was finished offline (or while the service is
+// down) is sent later, in this run or the next. Bare score reports stay on the device: the
+// boards take the games that made them, never a number. A game taken but still being checked
 // is remembered until the service has settled it: the leaderboard screen shows its score as
 // "checking", and a rejected one is dropped with a line in the log. Nothing here waits on the
 // network: requests go through a BoardsTransport and their answers are handled in
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +38,7 @@ public:
     // Store keys.
     static constexpr const char* kTokenKey = "boardsToken";
     static constexpr const char* kServerKey = "boardsServer";  // the service the token belongs to
+    // Bare scores an older version of the game queued for the boards: dropped, with a log line.
     static constexpr const char* kPendingKey = "boardsPending";
     static constexpr const char* kGamesKey = "boardsGames";      // replays to send, base64, one a line
     static constexpr const char* kCheckingKey = "boardsChecking";  // "ID\tSCORE" of games being checked
@@ -52,8 +53,9 @@ public:
     void SetDebugLogEnabled(bool enabled) override { debugLog_ = enabled; }
     void Authenticate(Completion done) override;
     bool IsAuthenticated() const override { return signedIn_; }
+    // Sends nothing: `done` hears false on a later frame. The score reaches the boards as the
+    // finished game that made it (SubmitGame), once the service has played it back.
     void ReportScore(std::int64_t score, const std::string& board, Completion done) override;
-    bool KeepsReportsUntilSignedIn() const override { return initialized_; }
     // A finished game as its replay: queued in the store until the service takes it, then
     // remembered until the service has checked it. The same game again (already sent, or
     // waiting) is not sent twice: the game may hand over its replays more than once.
@@ -69,9 +71,6 @@ public:
     std::size_t queuedGames() const { return games_.size(); }
     const std::vector<CheckingGame>& checking() const { return checking_; }
 
-    // Scores waiting for the service, by board.
-    const std::map<std::string, std::int64_t>& pending() const { return pending_; }
-
 private:
     using Clock = std::chrono::steady_clock;
     void SignUp();
@@ -82,9 +81,7 @@ private:
     // Asks the state of every game being checked; `then` runs once all have answered.
     void CheckGames(std::function<void()> then);
     void Settle(long long id, const std::string& state, const std::string& reason, std::int64_t score);
-    void Send(const std::string& board);
-    void SavePending();
-    void LoadPending();
+    void DropOldScores();
     void Failed();  // an attempt did not reach the service: try again later
     // An answer that leaves `what` queued: the service no longer knows the player (who signs in
     // anew), or the answer is not the service's own. False for the service's own answer.
@@ -105,7 +102,6 @@ private:
     std::string token_;
     std::string name_;
     std::vector<Completion> signInWaiting_;
-    std::map<std::string, std::int64_t> pending_;
     struct QueuedGame {
         std::string replay;
         Completion done;  // a game of this run: hears whether the service took it
@@ -115,8 +111,7 @@ private:
     std::vector<CheckingGame> checking_;
     bool checkingInFlight_ = false;
     std::vector<std::string> sent_;  // fingerprints, oldest first (at most 32)
-    std::map<std::string, std::int64_t> inFlight_;  // board -> score sent
-    std::map<std::string, std::vector<Completion>> reportWaiting_;
+    bool toldAboutReports_ = false;
     std::vector<std::pair<Completion, bool>> due_;
     std::optional<Clock::time_point> retryAt_;
     std::chrono::milliseconds backoff_{0};

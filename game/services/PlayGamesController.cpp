@@ -110,10 +110,7 @@ bool PlayGamesController::IsSignedIn() {
 }
 
 void PlayGamesController::AddScoreToLeaderBoard(const std::string& leaderBoard, std::int32_t score) {
-    // A provider that keeps reports until its player is signed in takes them at once: a score
-    // made offline, or before the first sign-in, goes up once the player is signed in.
-    GameServicesClient* client = GameServices::Active();
-    if (!IsSignedIn() && !(client && client->KeepsReportsUntilSignedIn())) return;
+    if (!IsSignedIn()) return;
     if (engine::replay::Playing()) return;  // a game watched again is not played: nothing to submit
     GameServices::Active()->ReportScore(static_cast<std::int64_t>(score), leaderBoard, [](bool) {});
 }

@@ -116,14 +116,28 @@ int ClosedPort() {
 
 const std::string kSignedUp = R"({"player":7,"token":"AbCdEfGhIjKlMnOpQrStUvWxYz0123456789_-abcde","name":"Player 7"})";
 
-TEST(OnlineFakeServers, TheQueueKeepsEveryScoreUntilTheServiceItselfAnswers) {
+// A finished game's replay as the game writes it: the fixed header with its claims (a score of
+// 500 in a minute), then a body.
+std::vector<std::uint8_t> Replay() {
+    std::string r = "TBRP";
+    auto put = [&r](std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) r.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    put(1, 2);
+    r.push_back(4);
+    r += "test";
+    put(3600, 4), put(60000, 4), put(500, 8), put(500, 8), put(500, 8), put(1, 4);
+    r += "frames";
+    return {r.begin(), r.end()};
+}
+
+TEST(OnlineFakeServers, TheQueueKeepsEveryGameUntilTheServiceItselfAnswers) {
     Debug::SetStderrEnabled(false);
-    const std::string board = "tiltball.best_score";
     const std::string tenMegabytes(10 << 20, 'x');
     struct Case {
         const char* what;
         FakeServer::Reply reply;  // null: the service is down
-        bool kept;                // the score still waits afterwards
+        bool kept;                // the game still waits afterwards
         int maxSignUps;           // sign-ups it may ask for in the time given
     };
     const std::vector<Case> cases{
@@ -151,9 +165,9 @@ TEST(OnlineFakeServers, TheQueueKeepsEveryScoreUntilTheServiceItselfAnswers) {
         {"never answering", [](const std::string&, const std::string&) { return std::string(); }, true, 1000},
         {"the service",
          [&](const std::string& m, const std::string& p) {
-             return m == "POST" && p == "/v1/players"
-                        ? Answer(201, "Created", kSignedUp)
-                        : Answer(200, "OK", R"({"board":")" + board + R"(","score":500,"updated":true})");
+             if (m == "POST" && p == "/v1/players") return Answer(201, "Created", kSignedUp);
+             if (m == "POST" && p == "/v1/games") return Answer(202, "Accepted", R"({"game":3,"state":"pending"})");
+             return Answer(200, "OK", R"({"game":3,"state":"pending"})");
          },
          false, 1},
     };
@@ -175,7 +189,7 @@ TEST(OnlineFakeServers, TheQueueKeepsEveryScoreUntilTheServiceItselfAnswers) {
         auto client = std::make_unique<OnlineGameServices>(o);
         client->Initialize({});
         // Made before the first sign-in: it waits in the store and goes up once signed in.
-        client->ReportScore(500, board, nullptr);
+        client->SubmitGame(Replay(), nullptr);
         client->Authenticate(nullptr);
         double longest = 0;
         const auto until = Clock::now() + std::chrono::milliseconds(1000);
@@ -185,14 +199,15 @@ TEST(OnlineFakeServers, TheQueueKeepsEveryScoreUntilTheServiceItselfAnswers) {
             longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
-        EXPECT_EQ(client->pending().count(board), c.kept ? 1u : 0u);
-        if (c.kept) {
-            EXPECT_EQ(client->pending().at(board), 500);
-            EXPECT_NE(PlayerPrefs::GetString(OnlineGameServices::kPendingKey).find(board + "\t500"), std::string::npos);
+        EXPECT_EQ(client->queuedGames(), c.kept ? 1u : 0u);
+        EXPECT_EQ(PlayerPrefs::GetString(OnlineGameServices::kGamesKey).empty(), !c.kept);
+        if (!c.kept) {
+            ASSERT_EQ(client->checking().size(), 1u);
+            EXPECT_EQ(client->checking()[0].score, 500);
         }
         const int signUps = server ? server->requests("/v1/players") : 0;
         EXPECT_LE(signUps, c.maxSignUps);
-        std::printf("%-46s %-8s %-9d %.2f ms\n", c.what, client->pending().count(board) ? "kept" : "sent", signUps, longest);
+        std::printf("%-46s %-8s %-9d %.2f ms\n", c.what, client->queuedGames() ? "kept" : "sent", signUps, longest);
         client.reset();
     }
     PlayerPrefs::Close();

@@ -77,130 +77,19 @@ protected:
     std::unique_ptr<OnlineGameServices> client;
 };
 
-TEST_F(OnlineServices, ScoresWaitInTheStoreUntilTheServiceTakesThem) {
-    Start();
-    SignIn();
-    EXPECT_EQ(PlayerPrefs::GetString(OnlineGameServices::kTokenKey), "tok-1");
-    client->ReportScore(120, "tiltball.best_score", nullptr);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent.front().request.token, "tok-1");
-    EXPECT_EQ(json::parse(sent.front().request.body)["score"], 120);
-    // A higher best while the first is on its way goes after it; nothing is lost when the
-    // first cannot be delivered.
-    client->ReportScore(150, "tiltball.best_score", nullptr);
-    EXPECT_EQ(sent.size(), 1u);
-    Answer(0);
-    EXPECT_EQ(client->pending().at("tiltball.best_score"), 150);
-    EXPECT_NE(PlayerPrefs::GetString(OnlineGameServices::kPendingKey).find("tiltball.best_score\t150"),
-              std::string::npos);
-    client->DeliverCompletions();  // the retry is due at once in this test
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(json::parse(sent.front().request.body)["score"], 150);
-    Answer(200, {{"score", 150}, {"updated", true}});
-    EXPECT_TRUE(client->pending().empty());
-    EXPECT_EQ(PlayerPrefs::GetString(OnlineGameServices::kPendingKey), "");
-}
-
-// Only the service itself settles a score: its 200 with the score, or its refusal with its
-// JSON error. Any other answer (a portal's page, a proxy's error, a redirect) keeps it.
-TEST_F(OnlineServices, AnswersThatSettleOrKeepAScore) {
-    struct Case {
-        int status;
-        json body;
-        bool kept;
-    };
-    const json refusal = {{"error", "refused"}};
-    const std::vector<Case> cases{
-        {200, {{"board", "tiltball.total_score"}, {"score", 7}, {"updated", true}}, false},
-        {409, {{"error", "a total never goes down"}, {"score", 9}}, false},
-        {400, refusal, false},
-        {404, {{"error", "no such board"}}, false},
-        {429, refusal, true},
-        {500, refusal, true},
-        {503, refusal, true},
-        {0, json(), true},
-        {200, json::object(), true},                       // not the service's answer to a score
-        {200, {{"board", "another.board"}, {"score", 7}}, true},
-        {200, "<html>sign in to the network</html>", true},
-        {302, json(), true},
-        {404, "<html>not found</html>", true},
-        {400, json::array(), true},
-        {401, "<html>proxy login</html>", true},          // not the service forgetting the player
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.status) + " " + c.body.dump());
-        sent.clear();
-        PlayerPrefs::Close();
-        Start();
-        SignIn();
-        bool heard = false, taken = false;
-        client->ReportScore(7, "tiltball.total_score", [&](bool ok) { heard = true, taken = ok; });
-        Answer(c.status, c.body.is_string() ? json() : c.body);
-        client->DeliverCompletions();
-        EXPECT_TRUE(heard);
-        EXPECT_EQ(taken, !c.kept && c.status == 200);
-        EXPECT_EQ(client->pending().count("tiltball.total_score"), c.kept ? 1u : 0u);
-        EXPECT_TRUE(client->IsAuthenticated());  // no answer here forgets the player
-    }
-}
-
-// A higher score reported while a lower one is on its way is sent after it, whatever the
-// service answers the lower one, and stays queued (in the store too) until it is answered.
-TEST_F(OnlineServices, AHigherScoreWaitingIsSentWhateverTheLowerOnesAnswer) {
-    const std::string board = "tiltball.best_score";
-    for (const int status : {200, 409, 400, 404}) {
-        SCOPED_TRACE(status);
-        sent.clear();
-        PlayerPrefs::Close();
-        Start();
-        SignIn();
-        client->ReportScore(120, board, nullptr);
-        client->ReportScore(150, board, nullptr);
-        client->ReportScore(130, board, nullptr);  // lower than the one waiting: changes nothing
-        ASSERT_EQ(sent.size(), 1u);
-        Answer(status, status == 200 ? json{{"score", 120}, {"updated", true}} : json{{"error", "refused"}});
-        EXPECT_EQ(client->pending().count(board) ? client->pending().at(board) : -1, 150);
-        EXPECT_NE(PlayerPrefs::GetString(OnlineGameServices::kPendingKey).find(board + "\t150"), std::string::npos);
-        ASSERT_EQ(sent.size(), 1u) << "the higher score goes at once";
-        EXPECT_EQ(json::parse(sent.front().request.body)["score"], 150);
-        EXPECT_EQ(sent.front().request.path, "/v1/boards/" + board + "/scores");
-        Answer(200, {{"score", 150}, {"updated", true}});
-        EXPECT_TRUE(client->pending().empty());
-        EXPECT_EQ(PlayerPrefs::GetString(OnlineGameServices::kPendingKey), "");
-        EXPECT_TRUE(sent.empty());
-    }
-}
-
-TEST_F(OnlineServices, AForgottenPlayerSignsUpAgainAndKeepsItsScores) {
-    PlayerPrefs::SetString(OnlineGameServices::kServerKey, "http://127.0.0.1:9");
-    PlayerPrefs::SetString(OnlineGameServices::kTokenKey, "old-token");
-    PlayerPrefs::SetString(OnlineGameServices::kPendingKey, "tiltball.best_score\t40\nbroken line\nx\tnot-a-number\n");
-    Start();
-    EXPECT_EQ(client->pending().size(), 1u);  // the damaged lines are dropped
-    client->Authenticate(nullptr);
-    EXPECT_TRUE(client->IsAuthenticated());  // the stored player, without a round trip
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent.front().request.token, "old-token");
-    Answer(401, {{"error", "unknown token"}});
-    EXPECT_FALSE(client->IsAuthenticated());
-    EXPECT_EQ(Answer(201, {{"token", "new-token"}}).path, "/v1/players");
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent.front().request.token, "new-token");
-    EXPECT_EQ(json::parse(sent.front().request.body)["score"], 40);
-}
-
 TEST_F(OnlineServices, BadReportsAndUrlsAreRefused) {
     Start();
     SignIn();
     for (auto [score, board] : {std::pair<std::int64_t, std::string>{-1, "tiltball.best_score"},
-                                {2147483648LL, "tiltball.best_score"}, {5, ""}, {5, "bad\nboard"}}) {
+                                {2147483648LL, "tiltball.best_score"}, {5, ""}, {5, "bad\nboard"},
+                                {120, "tiltball.best_score"}}) {
         bool heard = false, taken = true;
         client->ReportScore(score, board, [&](bool ok) { heard = true, taken = ok; });
         client->DeliverCompletions();
         EXPECT_TRUE(heard);
         EXPECT_FALSE(taken);
     }
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent.empty()) << "not even a good report goes: the boards take games";
     for (const char* url : {"ftp://x", "http://", "http://user:pw@host", "http://host:99999", "http://host/a?b"}) {
         OnlineGameServicesOptions o;
         o.boardsUrl = url;
@@ -271,25 +160,48 @@ TEST_F(OnlineServices, GamesWaitInTheStoreUntilTheServiceTakesThem) {
     EXPECT_EQ(client->queuedGames(), 0u);
 }
 
+// Only the service itself settles a game: its 202 with the game's id, or its refusal with its
+// JSON error. Any other answer (a portal's page, a proxy's error, a redirect) keeps it.
 TEST_F(OnlineServices, AnswersThatSettleOrKeepAGameOfItsReplay) {
     struct Case {
         int status;
+        json body;
         bool kept;
     };
-    for (const Case& c : {Case{202, false}, Case{409, false}, Case{400, false}, Case{413, false}, Case{429, true},
-                          Case{500, true}, Case{503, true}, Case{0, true}}) {
-        SCOPED_TRACE(c.status);
+    const json refusal = {{"error", "refused"}};
+    const std::vector<Case> cases{
+        {202, {{"game", 1}, {"state", "pending"}}, false},
+        {202, {{"game", 1}, {"state", "verified"}, {"score", 7}}, false},
+        {409, {{"error", "this game was submitted by another player"}}, false},
+        {400, refusal, false},
+        {413, refusal, false},
+        {429, refusal, true},
+        {500, refusal, true},
+        {503, refusal, true},
+        {0, json(), true},
+        {202, json::object(), true},  // not the service's answer to a game
+        {200, {{"game", 1}, {"state", "pending"}}, true},
+        {202, "<html>sign in to the network</html>", true},
+        {302, json(), true},
+        {404, "<html>not found</html>", true},
+        {400, json::array(), true},
+        {401, "<html>proxy login</html>", true},  // not the service forgetting the player
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.body.dump());
         sent.clear();
         PlayerPrefs::Close();
         Start();
         SignIn();
         bool heard = false, taken = false;
         client->SubmitGame(Replay(7), [&](bool ok) { heard = true, taken = ok; });
-        Answer(c.status, c.status == 202 ? json{{"game", 1}, {"state", "pending"}} : json{{"error", "no"}});
+        Answer(c.status, c.body.is_string() ? json() : c.body);
         client->DeliverCompletions();
         EXPECT_EQ(heard, !c.kept);
-        EXPECT_EQ(taken, c.status == 202);
+        EXPECT_EQ(taken, !c.kept && c.status == 202);
         EXPECT_EQ(client->queuedGames(), c.kept ? 1u : 0u);
+        EXPECT_EQ(PlayerPrefs::GetString(OnlineGameServices::kGamesKey).empty(), !c.kept);
+        EXPECT_TRUE(client->IsAuthenticated());  // no answer here forgets the player
     }
 }
 
@@ -369,6 +281,47 @@ TEST_F(OnlineServices, AForgottenPlayerSignsUpAgainAndKeepsItsGames) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent.front().request.token, "new-token");
     EXPECT_EQ(sent.front().request.body, Text(Replay(40)));
+}
+
+// A store from an older version: its queued games go up as they are, its queue of bare scores
+// is dropped with a line in the log (once), and no report, signed in or not, sends a score.
+TEST_F(OnlineServices, BareScoresStayOnTheDevice) {
+    PlayerPrefs::SetString(OnlineGameServices::kServerKey, "http://127.0.0.1:9");
+    PlayerPrefs::SetString(OnlineGameServices::kTokenKey, "tok-1");
+    PlayerPrefs::SetString(OnlineGameServices::kPendingKey, "tiltball.best_score\t40\ntiltball.total_score\t90\n");
+    PlayerPrefs::SetString(OnlineGameServices::kGamesKey, "");
+    PlayerPrefs::SetInt("BestScore", 40);
+    {
+        LogCapture log;
+        Start();
+        EXPECT_TRUE(log.Contains("Online game services: 2 scores queued by an older version dropped: the boards take "
+                                 "finished games, not bare scores"));
+    }
+    EXPECT_EQ(PlayerPrefs::GetString(OnlineGameServices::kPendingKey), "");
+    EXPECT_EQ(PlayerPrefs::GetInt("BestScore", 0), 40);
+    int heard = 0, taken = 0;
+    auto report = [&](bool ok) { ++heard, taken += ok; };
+    client->ReportScore(40, "tiltball.best_score", report);  // before the sign-in
+    client->SubmitGame(Replay(40), nullptr);
+    client->Authenticate(nullptr);
+    client->ReportScore(40, "tiltball.best_score", report);
+    client->ReportScore(90, "tiltball.total_score", report);
+    client->DeliverCompletions();
+    EXPECT_EQ(heard, 3);
+    EXPECT_EQ(taken, 0);
+    ASSERT_EQ(sent.size(), 1u) << "the game, and nothing else";
+    EXPECT_EQ(sent.front().request.path, "/v1/games");
+    EXPECT_EQ(sent.front().request.body, Text(Replay(40)));
+    Answer(202, {{"game", 3}, {"state", "pending"}});
+    EXPECT_TRUE(sent.empty());
+    ASSERT_EQ(client->checking().size(), 1u);
+    EXPECT_EQ(client->checking()[0].score, 40);
+    // The next run has nothing left to drop.
+    LogCapture log;
+    sent.clear();
+    Start();
+    EXPECT_TRUE(log.StartingWith("Online game services: 2 scores").empty());
+    EXPECT_EQ(client->checking().size(), 1u);
 }
 
 }  // namespace

@@ -135,8 +135,12 @@ TEST(OnlineGames, PlayedGamesReachTheBoardsVerifiedAndForgeriesNeverDo) {
     const std::string annScore = annSent->second;
     const std::string annToken = Pref(a, "boardsToken");
     EXPECT_EQ(Pref(a, "boardsGames"), "") << "every finished game left the queue";
+    // The menu's score reports stay on the device: only games go up (the service would answer a
+    // bare score 410, and the game would log that answer).
+    EXPECT_EQ(a.output.find("no longer taken as numbers"), std::string::npos) << Tail(a.output);
     a = ann.Look(url);
     EXPECT_EQ(Dumped(a, "BestScoreBoardCheckingText"), "you: " + annScore + " checking") << Tail(a.output);
+    EXPECT_EQ(a.output.find("no longer taken as numbers"), std::string::npos) << Tail(a.output);
     EXPECT_EQ(Dumped(a, "BestScoreBoardEmptyText"), "No scores yet") << Tail(a.output);
 
     // A worker (a copy of the service with one) plays it back: the board has what it computed.
