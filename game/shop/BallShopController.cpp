@@ -9,7 +9,7 @@ namespace game {
 using namespace engine;
 
 namespace {
-constexpr float kFrameMargin = 7.0f;
+constexpr float kFrameMargin = 10.0f;  // the selection's halo and ring round the look
 
 // The looks in panel order with the text of their descriptions (the grey default has none).
 struct BallEntry {

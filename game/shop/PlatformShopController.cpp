@@ -10,7 +10,7 @@ namespace game {
 using namespace engine;
 
 namespace {
-constexpr float kFrameMargin = 7.0f;
+constexpr float kFrameMargin = 10.0f;  // the selection's halo and ring round the look
 
 struct PlatformEntry {
     const std::string& material;

@@ -123,6 +123,42 @@ TEST_P(SafeAreaTest, BackgroundsStillFillTheScreen) {
     }
 }
 
+// The shop's card runs down to the foot of the safe area on every screen shape (no band of bare
+// backdrop under it on a tall phone), and the ring round the selected look in the last row stays
+// clear of the confirm button and of the hint above it.
+TEST_P(SafeAreaTest, TheShopCardFillsTheHeightAndTheSelectionClearsTheButtons) {
+    scene = &SceneManager::LoadNow(GameConstants::SHOP_SCENE);
+    Frames(2);
+    const Rect safe = Safe();
+    const float scale = std::min(safe.w / 540.0f, safe.h / 960.0f);
+    const Rect card = scene->Find("ShopCard")->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_GE(card.y + card.h, safe.y + safe.h - 40.0f * scale);
+    EXPECT_LE(card.y + card.h, safe.y + safe.h + 0.5f);
+    struct Page {
+        const char* look;
+        const char* frame;
+        const char* confirm;
+        const char* above;  // the label between the looks and the button, if the page has one
+    };
+    for (const Page& p : {Page{"BallButton10", "BallSelectionFrame", "BallConfirmButton", nullptr},
+                          Page{"PlatformButton5", "PlatformSelectionFrame", "PlatformConfirmButton", "PlatformHintText"}}) {
+        if (std::string(p.look) == "PlatformButton5") Tap("RightButton");
+        Tap(p.look);
+        Frames(1);
+        GameObject* frame = scene->Find(p.frame);
+        ASSERT_NE(frame, nullptr) << p.frame << " shows once a look is selected";
+        const Rect ring = frame->GetComponent<RectTransform>()->ScreenRect();
+        const Rect look = scene->Find(p.look)->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_NEAR(ring.center().x, look.center().x, 0.5f);
+        EXPECT_NEAR(ring.center().y, look.center().y, 0.5f);
+        const float foot = ring.y + ring.h;
+        EXPECT_LT(foot, scene->Find(p.confirm)->GetComponent<RectTransform>()->ScreenRect().y) << p.look;
+        if (p.above) {
+            EXPECT_LT(foot, scene->Find(p.above)->GetComponent<RectTransform>()->ScreenRect().y) << p.look;
+        }
+    }
+}
+
 // Taps land on the moved buttons: through the menu into play, and pause.
 TEST_P(SafeAreaTest, TapsReachTheButtonsWhereTheyNowAre) {
     Load();
