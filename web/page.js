@@ -25,7 +25,8 @@
   var bar = document.querySelector('#progress div');
   var stderrTail = [];
 
-  function show(title, text, detail, retry) {
+  // The message box; `retry` puts a button under it (labelled `label`, "Try again" by default).
+  function show(title, text, detail, retry, label) {
     box.hidden = false;
     document.getElementById('message-title').textContent = title;
     document.getElementById('message-text').textContent = text;
@@ -33,7 +34,22 @@
     document.getElementById('progress').hidden = !!(retry || detail);
     var button = document.getElementById('message-button');
     button.hidden = !retry;
+    button.textContent = label || 'Try again';
     button.onclick = retry ? function () { button.hidden = true; retry(); } : null;
+  }
+
+  // The game has ended by itself (its quit button): a page cannot close itself, so it says that
+  // the game is closed, whether the store is safe in the browser, and offers a new game. The
+  // last frame is hidden, so nothing looks frozen.
+  function closed(saved) {
+    canvas.style.visibility = 'hidden';
+    var note = document.getElementById('tilt-note');
+    if (note) note.hidden = true;
+    show('Tiltball is closed',
+         saved ? 'Your scores, looks and settings are saved on this device.'
+               : 'This browser did not let the game keep your scores and settings.',
+         '', function () { location.reload(); }, 'Play again');
+    document.getElementById('message-button').focus();
   }
 
   // The last finished game's replay as a file download; false when no game was finished yet.
@@ -206,8 +222,10 @@
       }],
       onRuntimeInitialized: function () { box.hidden = true; canvas.focus(); },
       onFirstFrame: function () { fetchLater(0); },
-      onGameExit: function (status) {
+      // Called once the store is back in IndexedDB (`saved`) or could not be put there.
+      onGameExit: function (status, saved) {
         if (status !== 0) show('Tiltball could not start', 'The game stopped with status ' + status + '.', stderrTail.join('\n'));
+        else closed(saved);
       },
       onAbort: function (what) {
         show('Tiltball stopped', 'Something went wrong inside the game.', String(what) + '\n' + stderrTail.join('\n'));

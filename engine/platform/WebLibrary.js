@@ -4,7 +4,8 @@
 //
 // The page may set on Module before the game's script loads:
 //   Module.fixedCanvasSize = true   the canvas keeps the size the page gave it (tests' --size)
-//   Module.onScreenshot(name, pngBytes), Module.onGameExit(status)
+//   Module.onScreenshot(name, pngBytes), Module.onGameExit(status, saved): the game ended with
+//   `status`, its store written back to IndexedDB first (saved false: it could not be)
 mergeInto(LibraryManager.library, {
   // The store's folder lives in memory (MEMFS) and is kept in IndexedDB, one record a file in
   // the layout earlier builds wrote (database "/data", version 21, store "FILE_DATA" keyed by
@@ -38,7 +39,8 @@ mergeInto(LibraryManager.library, {
     timer: null,
     lastSync: 0,
     minGapMs: 300,       // write back at most about three times a second
-    waiting: [],         // called when the write-back that covers everything so far ends
+    waiting: [],         // called when the write-back that covers everything so far ends,
+                         // with whether it is in IndexedDB
 
     say: function(text) { console.log('Storage: ' + text); },
 
@@ -250,7 +252,8 @@ mergeInto(LibraryManager.library, {
       TiltStore.timer = setTimeout(function() { TiltStore.timer = null; TiltStore.sync(); }, wait);
     },
 
-    // Write back now (page hidden, game over); `then` runs once it is in IndexedDB.
+    // Write back now (page hidden, game over); `then(saved)` runs once it is in IndexedDB
+    // (saved true) or could not be put there (false: IndexedDB refused us, or the write failed).
     syncNow: function(then) {
       if (then) TiltStore.waiting.push(then);
       TiltStore.dirty = true;
@@ -261,7 +264,7 @@ mergeInto(LibraryManager.library, {
     sync: function() {
       if (!TiltStore.persistent) {
         TiltStore.dirty = false;
-        TiltStore.finish(TiltStore.takeWaiting());
+        TiltStore.finish(TiltStore.takeWaiting(), false);
         return;
       }
       if (TiltStore.away) return;  // done when the page comes back
@@ -278,7 +281,7 @@ mergeInto(LibraryManager.library, {
           return;
         }
         if (err) TiltStore.say('the store could not be written to IndexedDB (' + (err.message || err) + ')');
-        TiltStore.finish(waiting);
+        TiltStore.finish(waiting, !err);
         if (TiltStore.waiting.length) TiltStore.sync();
         else if (TiltStore.dirty) TiltStore.changed();
       };
@@ -343,7 +346,7 @@ mergeInto(LibraryManager.library, {
       return waiting;
     },
 
-    finish: function(waiting) { waiting.forEach(function(f) { f(); }); },
+    finish: function(waiting, saved) { waiting.forEach(function(f) { f(saved); }); },
   },
 
   tilt_store_changed__deps: ['$TiltStore'],
@@ -372,14 +375,15 @@ mergeInto(LibraryManager.library, {
     console.log('[screenshot] ' + name + ' data:image/png;base64,' + btoa(binary));
   },
 
-  // The game ended: the store goes back to IndexedDB first, then the last line. Before it, the
+  // The game ended: the store goes back to IndexedDB first, then the last line and the page's
+  // handler, which may then tell the player the game is closed and saved. Before it, the
   // size the game's memory reached (it only ever grows, so its size now is its largest).
   tilt_exit__deps: ['$TiltStore'],
   tilt_exit: function(status) {
     console.log('[memory] wasm_heap_bytes=' + HEAP8.length);
-    TiltStore.syncNow(function() {
+    TiltStore.syncNow(function(saved) {
       console.log('[exit] ' + status);
-      if (Module.onGameExit) Module.onGameExit(status);
+      if (Module.onGameExit) Module.onGameExit(status, saved);
     });
   },
 

@@ -1,7 +1,8 @@
 // The browser build played in Debian's headless chromium (WebGL 2 on SwiftShader), driven over
 // the DevTools protocol: a scripted round trip with its dumps and a picture, the store kept
-// across a reload, the same texts and stored values as the desktop build where the physics
-// does not decide them, and the page's own messages when the game cannot run.
+// across a reload, the quit button's closing screen, the same texts and stored values as the
+// desktop build where the physics does not decide them, and the page's own messages when the
+// game cannot run.
 //
 // Usage: node browser_test.js SITE_DIR DESKTOP_TILTBALL
 'use strict';
@@ -132,6 +133,36 @@ test('a round trip plays, the store survives a reload, and the picture shows the
     const q = prefs(again);
     assert.equal(q.get('BestScore'), String(second));
     assert.equal(q.get('TotalScore'), String(second));
+
+    // The quit button: the page says the game is closed and saved once the store is in
+    // IndexedDB, and its Play again starts a new game from what is stored. The sound is switched
+    // off just before the quit, so only the quit's own write can have kept that: the new game
+    // reads it back, and its own press switches the sound on again.
+    const { page, lines: quit, waitFor } = await openPage(context, url({ dt: DT, 'dump-prefs': '1', size: '540x960',
+                                                                          script: 'tests/web/quit.txt' }));
+    try {
+      assert.equal(await waitFor(/^\[exit\] /, 120000), '[exit] 0');
+      const isClosed = () => page.waitForFunction(() => !document.getElementById('message').hidden &&
+                                                  document.getElementById('message-title').textContent === 'Tiltball is closed',
+                                                  { timeout: 10000 });
+      await isClosed();
+      const m = await message(page);
+      assert.equal(m.text, 'Your scores, looks and settings are saved on this device.');
+      assert.deepEqual([m.retry, m.button], [true, 'Play again']);
+      assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('canvas')).visibility), 'hidden',
+                   'the last frame does not stay up as if the game had frozen');
+      const quitSound = prefs(quit).get('isSoundOn');
+      assert.ok(quitSound !== undefined, quit.join('\n'));
+      const from = quit.length;
+      await page.click('#message-button');
+      assert.equal(await waitFor(/^\[exit\] /, 120000, from), '[exit] 0');
+      await isClosed();
+      const next = quit.slice(from);
+      assert.ok(next.some((l) => l.startsWith('Ball material: ')), 'Play again started the game anew');
+      assert.notEqual(prefs(next).get('isSoundOn'), quitSound, 'the new game started from the store the quit wrote');
+    } finally {
+      await page.close();
+    }
   } finally {
     await context.close();
   }
@@ -223,6 +254,11 @@ test('where IndexedDB is refused, or never answers, the game plays on a store in
       assert.ok(lines.some((l) => c.said.test(l)), `${c.why}: ${lines.filter((l) => l.startsWith('Storage')).join('\n')}`);
       assert.equal(dumps(lines)[0].get('BestScoreText'), '77');
       assert.equal(prefs(lines).get('BestScore'), '77');
+      // Its quit button closes the game without claiming the scores were kept.
+      await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: 10000 });
+      const m = await message(page);
+      assert.deepEqual([m.title, m.button], ['Tiltball is closed', 'Play again'], c.why);
+      assert.equal(m.text, 'This browser did not let the game keep your scores and settings.', c.why);
       await page.close();
     } finally {
       await context.close();
@@ -230,13 +266,15 @@ test('where IndexedDB is refused, or never answers, the game plays on a store in
   }
 });
 
-// The page's message box: title, text, and whether its retry button shows.
+// The page's message box: title, text, and whether its button shows, with its label.
 async function message(page) {
   return page.evaluate(() => ({
     shown: !document.getElementById('message').hidden,
     title: document.getElementById('message-title').textContent,
+    text: document.getElementById('message-text').textContent,
     detail: document.getElementById('message-detail').textContent,
     retry: !document.getElementById('message-button').hidden,
+    button: document.getElementById('message-button').textContent,
   }));
 }
 

@@ -200,6 +200,16 @@ test(`${ENGINE}: a whole game from a fresh store, its best and total kept across
     assert.equal(dumps(again)[0].get('BestScoreText'), String(second));
     assert.equal(prefs(again).get('BestScore'), String(second));
     assert.equal(prefs(again).get('TotalScore'), String(second));
+    // That run ended with the quit button: the page says the game is closed and saved, and
+    // offers a new game.
+    const closed = await until('the closing screen', () => tab.evaluate(() => {
+      const box = document.getElementById('message'), button = document.getElementById('message-button');
+      return !box.hidden && !button.hidden &&
+             [document.getElementById('message-title').textContent, document.getElementById('message-text').textContent,
+              button.textContent];
+    }), 10000);
+    assert.deepEqual(closed, ['Tiltball is closed', 'Your scores, looks and settings are saved on this device.',
+                              'Play again']);
   } finally {
     await tab.close();
   }
