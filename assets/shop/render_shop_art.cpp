@@ -5,10 +5,14 @@
 // and the texture is wrapped the way the engine's sphere and cylinder meshes wrap it, so what
 // the player picks is what the ball wears.
 //
-//   tilt_shop_art <asset dir>   reads <asset dir>/materials and textures, writes <asset dir>/ui/shop
+//   tilt_shop_art <asset dir> [out dir]   reads <asset dir>/materials and textures, writes the
+//   pictures into out dir (<asset dir>/ui/shop by default); a picture whose bytes would not change
+//   is left as it is, so what the build makes of it is not made again.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,7 +72,21 @@ struct Canvas {
         for (size_t i = 0; i < px.size(); ++i)
             for (int k = 0; k < 4; ++k)
                 bytes[i * 4 + k] = static_cast<unsigned char>(std::lround(std::clamp(px[i][k], 0.0f, 1.0f) * 255.0f));
-        return stbi_write_png(path.c_str(), kSize, kSize, 4, bytes.data(), kSize * 4) != 0;
+        std::string png;
+        auto append = [](void* to, void* data, int n) { static_cast<std::string*>(to)->append(static_cast<char*>(data), n); };
+        if (!stbi_write_png_to_func(append, &png, kSize, kSize, 4, bytes.data(), kSize * 4)) return false;
+        {
+            std::ifstream old(path, std::ios::binary);
+            if (old && std::string(std::istreambuf_iterator<char>(old), {}) == png) return true;
+        }
+        const std::string tmp = path + ".tmp";
+        {
+            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+            if (!(f << png) || !f.flush()) return false;
+        }
+        std::error_code ec;
+        std::filesystem::rename(tmp, path, ec);
+        return !ec;
     }
 };
 
@@ -246,13 +264,13 @@ Canvas PlatformPicture(const engine::Material& m, bool chosen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tilt_shop_art <asset dir>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: tilt_shop_art <asset dir> [out dir]\n");
         return 2;
     }
     namespace fs = std::filesystem;
     const fs::path root = argv[1];
-    const fs::path out = root / "ui" / "shop";
+    const fs::path out = argc == 3 ? fs::path(argv[2]) : root / "ui" / "shop";
     std::error_code ec;
     fs::create_directories(out, ec);
     engine::Resources::SetRoot(root.string());

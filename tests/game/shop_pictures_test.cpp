@@ -43,8 +43,14 @@ TEST_F(ShopPicturesTest, EveryLookHasANormalAndAChosenPicture) {
         EXPECT_LT(normal->Texel(10, 128).a, 0.5f);
         glm::vec4 tick = chosen->Texel(190, 214);
         EXPECT_GT(tick.g, tick.r + 0.3f);
-        // The look in the middle is the same in both.
-        glm::vec4 a = normal->Texel(128, 100), b = chosen->Texel(128, 100);
+        // The look in the middle is the same in both (over a small patch: each picture has a
+        // palette of its own, and its dithering differs pixel by pixel).
+        glm::vec4 a(0.0f), b(0.0f);
+        for (int y = 96; y < 105; ++y)
+            for (int x = 124; x < 133; ++x) {
+                a += normal->Texel(x, y) / 81.0f;
+                b += chosen->Texel(x, y) / 81.0f;
+            }
         EXPECT_NEAR(a.r, b.r, 0.02f);
         EXPECT_NEAR(a.g, b.g, 0.02f);
         EXPECT_NEAR(a.b, b.b, 0.02f);
