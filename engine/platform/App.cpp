@@ -151,8 +151,9 @@ void DrawWhole(AppState& app, Scene& scene) {
 
 // The first frame drawn often shows a single picture over the whole screen (the curtain the
 // first scene opens behind). Then it draws that picture alone, to be on screen sooner, and the
-// hidden rest is drawn right after it is presented (DrawHiddenRest), unseen, so its pictures
-// and programs are ready before the curtain moves.
+// hidden rest is drawn at the start of the next frame (DrawHiddenRest), unseen, so its pictures
+// and programs are ready before the curtain moves. Not in the same frame: a browser shows a
+// frame only once the frame's whole callback has returned.
 void DrawFrame(AppState& app, bool draw, float dt) {
     Engine::RunFrame(dt, [&](Scene& scene) {
         if (!draw) return;
@@ -304,6 +305,7 @@ bool AppFrame() {
     const Options& opt = gOptions;
     if (app.quit || (opt.frames && app.frame >= *opt.frames)) return false;
     const long long frame = app.frame;
+    if (app.renderer) DrawHiddenRest(app);
     Input::BeginFrame();
     if (app.window && !app.headless) platform::PollEvents(app.window.get(), app.quit);
     CheckSafeArea(app);
@@ -343,7 +345,6 @@ bool AppFrame() {
         app.window->Swap();
         startup::FirstFrame();
     }
-    if (draw) DrawHiddenRest(app);
     replay::AfterFrame();
     if (app.checking && replay::PlaybackOver()) app.quit = true;
     AudioDevice::Update();
