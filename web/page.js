@@ -2,8 +2,8 @@
 // screen's files (with a retry on failure, the progress in bytes), turns the query string into
 // the game's command line, and shows why when the game cannot start. Once the menu is drawn it
 // fetches the rest of the assets (later.json names them and the file that holds them) and
-// writes each where the game looks for it; what needs one waits until it is there. The game's
-// own glue is WebLibrary.js, linked into tiltball.js.
+// writes each where the game looks for it as soon as its bytes are in; what needs one waits
+// until it is there. The game's own glue is WebLibrary.js, linked into tiltball.js.
 //
 // Query string: every NAME=VALUE is the flag --NAME VALUE (a repeated name repeats the flag);
 // the switches (autopilot, dump-prefs, headless, no-render, help, version) take 1 or 0;
@@ -16,6 +16,8 @@
   var FILES = ['tiltball.wasm', 'tiltball.data'];
   var SCRIPT_PATH = '/input/script.txt';
   var ASSET_ROOT = '/assets/';
+  // The rest of the assets is a few megabytes: a list saying more is not believed.
+  var LATER_MAX_BYTES = 64 * 1024 * 1024;
   // Resolves once every file of the game is on the page (phone.js then keeps them offline).
   var allLoaded;
   window.tiltballLoaded = new Promise(function (resolve) { allLoaded = resolve; });
@@ -155,34 +157,94 @@
     return Promise.all(jobs);
   }
 
-  // The rest of the assets, after the first frame: written into the game's files as one
-  // download; a failed one is tried again a few times, then left (the game keeps waiting for
-  // what it needs, and the next visit fetches it).
-  function fetchLater(attempt) {
-    attempt = attempt || 0;
-    fetch('later.json', { credentials: 'same-origin', cache: 'no-cache' }).then(function (r) {
+  // later.json, asked for with the first screen's files (it is small), so the rest can start
+  // the moment the menu is drawn.
+  var laterList = null;
+  function fetchLaterList() {
+    laterList = fetch('later.json', { credentials: 'same-origin', cache: 'no-cache' }).then(function (r) {
       if (!r.ok) throw new Error('later.json: HTTP ' + r.status);
       return r.json();
     }).then(function (list) {
       if (!list || typeof list.bundle !== 'string' || !/^later\.[0-9a-f]{16}\.bin$/.test(list.bundle) ||
-          !Array.isArray(list.files)) {
+          !Array.isArray(list.files) || !(list.bytes >= 0 && list.bytes <= LATER_MAX_BYTES)) {
         throw new Error('later.json is not a list of files');
       }
-      return download(list.bundle, function () {}).then(function (data) {
-        var bytes = new Uint8Array(data);
-        list.files.forEach(function (entry) {
-          var rel = String(entry[0]), at = Number(entry[1]), size = Number(entry[2]);
-          if (!/^[A-Za-z0-9_]+(\/[A-Za-z0-9_.-]+)*$/.test(rel) || rel.indexOf('..') >= 0 ||
-              !(at >= 0 && size >= 0 && at + size <= bytes.length)) {
-            console.log('Assets: skipped a bad entry in later.json');
-            return;
-          }
-          var path = ASSET_ROOT + rel;
-          Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
-          // Written under another name and renamed, so the game never reads half a file.
-          Module.FS.writeFile(path + '.part', bytes.subarray(at, at + size));
-          Module.FS.rename(path + '.part', path);
+      return list;
+    });
+    laterList.catch(function () {});  // said when the rest is fetched
+  }
+
+  // The entries of later.json that name a file inside the bundle, by where they end in it.
+  function laterEntries(list) {
+    var entries = [];
+    list.files.forEach(function (entry) {
+      var rel = String(entry && entry[0]), at = Number(entry && entry[1]), size = Number(entry && entry[2]);
+      if (!/^[A-Za-z0-9_]+(\/[A-Za-z0-9_.-]+)*$/.test(rel) || rel.indexOf('..') >= 0 ||
+          !(Number.isInteger(at) && Number.isInteger(size) && at >= 0 && size >= 0 && at + size <= list.bytes)) {
+        console.log('Assets: skipped a bad entry in later.json');
+        return;
+      }
+      entries.push({ path: ASSET_ROOT + rel, at: at, end: at + size });
+    });
+    return entries.sort(function (a, b) { return a.end - b.end; });
+  }
+
+  // Downloads `url`, which is to be `size` bytes, into one buffer; onBytes(bytes, got) hears
+  // each piece as it arrives. A body longer or shorter than `size` is an error.
+  function downloadInto(url, size, onBytes) {
+    return fetch(url, { credentials: 'same-origin' }).then(function (response) {
+      if (!response.ok) throw new Error(url + ': HTTP ' + response.status + ' ' + response.statusText);
+      var bytes = new Uint8Array(size), got = 0;
+      function add(piece) {
+        if (got + piece.length > size) throw new Error(url + ': more than the ' + size + ' bytes later.json says');
+        bytes.set(piece, got);
+        got += piece.length;
+        onBytes(bytes, got);
+      }
+      function done() {
+        if (got !== size) throw new Error(url + ': ' + got + ' bytes, not the ' + size + ' later.json says');
+        return bytes;
+      }
+      if (!response.body || !response.body.getReader) {
+        return response.arrayBuffer().then(function (all) { add(new Uint8Array(all)); return done(); });
+      }
+      var reader = response.body.getReader();
+      function pump() {
+        return reader.read().then(function (step) {
+          if (step.done) return done();
+          add(step.value);
+          return pump();
         });
+      }
+      return pump();
+    }, function (e) {
+      throw new Error(url + ': ' + (e.message || e));
+    });
+  }
+
+  // The rest of the assets, after the first frame: one download, each file written into the
+  // game's files once its bytes are in (the bundle holds them in the order they are likely to be
+  // wanted); a failed one is tried again a few times, then left (the game keeps waiting for
+  // what it needs, and the next visit fetches it).
+  var written = {};
+  function fetchLater(attempt) {
+    attempt = attempt || 0;
+    if (!laterList || attempt > 0) fetchLaterList();
+    laterList.then(function (list) {
+      var entries = laterEntries(list), next = 0;
+      function writeArrived(bytes, got) {
+        for (; next < entries.length && entries[next].end <= got; ++next) {
+          var e = entries[next];
+          if (written[e.path]) continue;
+          Module.FS.mkdirTree(e.path.slice(0, e.path.lastIndexOf('/')));
+          // Written under another name and renamed, so the game never reads half a file.
+          Module.FS.writeFile(e.path + '.part', bytes.subarray(e.at, e.end));
+          Module.FS.rename(e.path + '.part', e.path);
+          written[e.path] = true;
+        }
+      }
+      return downloadInto(list.bundle, list.bytes, writeArrived).then(function (bytes) {
+        writeArrived(bytes, bytes.length);
         console.log('Assets: the rest arrived (' + megabytes(bytes.length) + ' MB)');
         allLoaded();
       });
@@ -255,6 +317,7 @@
   function run() {
     var cmd = commandLine(new URLSearchParams(location.search));
     var downloads = fetchAll(cmd);
+    if (!laterList) fetchLaterList();
     if (!hasWebGL2()) {
       show('Tiltball needs WebGL 2', 'This browser cannot draw the game: it has no WebGL 2. ' +
            'Try a current Chrome, Firefox, Safari or Edge, and check that hardware acceleration is on.');

@@ -7,7 +7,8 @@ FIRST (a folder, emptied first) gets the files the menu needs, packed into tiltb
 link, and later.txt, which lists every other file with its picture size or sound length, so
 the game loads them before they arrive. The rest go, one after another, into one file in SITE
 named after its content's hash (later.HASH.bin), and SITE/later.json says where each is in it:
-the page fetches it once the menu is up and writes each file where the game looks for it.
+the page fetches it once the menu is up and writes each file where the game looks for it as
+soon as its bytes are in, so they go in the order the player is likely to want them (FIRST_NEEDED).
 Only the game's own kinds of files are taken (pictures, sounds, materials), never the build's.
 STAMP holds a hash of what went into FIRST and is rewritten only when that changes, so the
 link packs the first screen's files again only then.
@@ -24,7 +25,8 @@ KINDS = ('.png', '.jpg', '.ogg', '.wav', '.mat')
 # What the menu does not show: the shop's art, the looks of the balls and boards other than the
 # first ones (grey), the other background sets, the night sky, the power-ups, the weather's
 # pictures, the phenomena's sounds (rain and wind play from the first moments: the autumn
-# picture's rain, the wind of play) and the music of play (it starts when it has arrived).
+# picture's rain, the wind of play) and the music, which a browser holds back until the first
+# tap anyway (each starts when it has arrived; the menu's comes first of all).
 LATER = [re.compile(p) for p in (
     r'^ui/shop/',
     r'^textures/(balls|platforms)/(?!grey\.)',
@@ -32,8 +34,28 @@ LATER = [re.compile(p) for p in (
     r'^pictures/night_background\.',
     r'^pictures/powerups/',
     r'^pictures/weather/',
-    r'^sounds/(earthquake|hurricane|thunder|music_play)\.ogg$',
+    r'^sounds/(earthquake|hurricane|thunder|music_menu|music_play)\.ogg$',
 )]
+# The order of the rest: the menu's music; what a game shows in its first seconds (power-ups
+# come 7 s into a game, weather 6 s, the night power-up shows the night sky), then its music and
+# the weather's sounds; then the shop's looks and art; last the other background sets.
+FIRST_NEEDED = [re.compile(p) for p in (
+    r'^sounds/music_menu\.',
+    r'^pictures/(powerups/|night_background\.)',
+    r'^pictures/weather/',
+    r'^sounds/music_play\.',
+    r'^sounds/',
+    r'^textures/',
+    r'^ui/shop/',
+)]
+
+
+def need_order(rel):
+    """Sort key of a later file: its place in FIRST_NEEDED (unlisted ones last), then its name."""
+    for i, p in enumerate(FIRST_NEEDED):
+        if p.search(rel):
+            return (i, rel)
+    return (len(FIRST_NEEDED), rel)
 
 
 def picture_size(data):
@@ -94,6 +116,7 @@ def main():
             with open(path, 'rb') as f:
                 first_hash.update(rel.encode() + b'\0' + hashlib.sha256(f.read()).digest())
     blob, lines = bytearray(), []
+    later.sort(key=need_order)
     for rel in later:
         with open(os.path.join(assets, rel), 'rb') as f:
             data = f.read()
