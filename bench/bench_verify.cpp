@@ -4,18 +4,24 @@
 //      each build at hand, several times (the desktop tiltball-verify; the browser build's
 //      web/replay.js under node when the site is built), CPU seconds of the playback process
 //      divided by the game's minutes.
-//   2. Games verified per second per core: a queue of pending games drained by the workers;
-//      the games over the CPU time the workers and their playbacks used (PostgreSQL's own
-//      apart: it is shown as the database's share).
-//   3. From submission to verified at 100 submissions a second: games posted to the service
-//      over HTTP for VERIFY_BENCH_SECONDS (default 10) while VERIFY_BENCH_WORKERS (default 8)
-//      workers play them; p50 and p99 of finished_at - submitted_at.
+//   2. Games verified per second per core, for each build: a queue of pending games drained by
+//      the workers; the games over the CPU time the workers and their playbacks used
+//      (PostgreSQL's own apart).
+//   3. From submission to verified at a steady rate (VERIFY_BENCH_RATES, default 100 a second)
+//      for VERIFY_BENCH_SECONDS (default 10) while VERIFY_BENCH_WORKERS workers (default: one
+//      for each CPU this process may run on) play the first build's games; p50 and p99 of
+//      finished_at - submitted_at, and the queue left when the feeding stopped. When the
+//      workers cannot keep up with the first rate and no rates were given, the run is repeated
+//      at 80 % of the rate they did reach: what these cores sustain.
 //
 // Without a built verifier the stand-in verifier of the tests plays (an instant "playback"),
 // which measures what the queue and the service add; the output says which ran.
-//   VERIFY_BENCH_REPLAY=FILE uses that replay (else one game is recorded with the built-in
-//   player); VERIFY_BENCH_RATE (default 100), VERIFY_BENCH_GAMES (default 200).
+//   VERIFY_BENCH_REPLAY=FILE uses that desktop replay (else one game is recorded with the
+//   built-in player); VERIFY_BENCH_WEB_REPLAY=FILE that browser replay (else one is recorded
+//   under node at a screen's pace, about a minute, and kept beside the site for the next run,
+//   named by the build's id); VERIFY_BENCH_GAMES (default 200) games for each drain.
 #include <httplib.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -27,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,7 +80,6 @@ struct Cluster {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    std::string Psql(const std::string& sql) const { return Shell("psql -X -q -A -t \"" + conninfo + "\" -c \"" + sql + "\""); }
 };
 
 double CpuSeconds(int who) {
@@ -103,9 +109,9 @@ std::vector<Build> Builds(const std::string& dir) {
         if (const char* r = std::getenv("VERIFY_BENCH_REPLAY")) {
             b.replay = ReadFile(r);
         } else {
-            // One whole game of the built-in player, recorded.
+            // One whole game of the built-in player (about a minute), recorded.
             const std::string file = dir + "/desktop.tbrp";
-            Shell(std::string(TILT_APP_PATH) + " --headless --no-render --seed 8 --demo " + dir + "/demo --autopilot-skill 0.5 --frames 40000" +
+            Shell(std::string(TILT_APP_PATH) + " --headless --no-render --seed 8 --demo " + dir + "/demo --autopilot-skill 0.5 --frames 4000" +
                       " --data-dir " + dir + "/data --record " + file + " >/dev/null 2>&1",
                   false);
             b.replay = ReadFile(file);
@@ -118,9 +124,24 @@ std::vector<Build> Builds(const std::string& dir) {
     const std::string web = std::string(TILT_SOURCE_DIR) + "/web/replay.js";
     if (!node.empty() && std::filesystem::exists(web) && std::filesystem::exists(site + "/tiltball.wasm")) {
         Build b{"browser", Shell(node + " " + web + " --build-id", false), {node, web}, ""};
-        if (const char* r = std::getenv("VERIFY_BENCH_WEB_REPLAY")) b.replay = ReadFile(r);
-        if (!b.id.empty() && !b.replay.empty()) out.push_back(b);
-        else std::printf("  (browser: no browser replay given in VERIFY_BENCH_WEB_REPLAY; skipped)\n");
+        if (const char* r = std::getenv("VERIFY_BENCH_WEB_REPLAY")) {
+            b.replay = ReadFile(r);
+        } else if (!b.id.empty()) {
+            // The built-in player's game of the desktop's replay above (the same seed), recorded
+            // in the browser build: a minute of real time, once for each build.
+            const std::string kept = std::string(TILT_SOURCE_DIR) + "/build/web/bench-game-" + b.id + ".tbrp";
+            b.replay = ReadFile(kept);
+            if (b.replay.empty()) {
+                std::printf("  (browser: recording a game of the built-in player under node, about a minute)\n");
+                std::fflush(stdout);
+                Shell(node + " " + TILT_SOURCE_DIR + "/bench/web_record.js " + site + " --autopilot 8 4000 | sed 's/^\\[record\\] //' | base64 -d > " +
+                          kept + ".part && mv " + kept + ".part " + kept,
+                      false);
+                b.replay = ReadFile(kept);
+            }
+        }
+        if (!b.id.empty() && boards::ReadReplayHeader(b.replay, nullptr)) out.push_back(b);
+        else std::printf("  (browser: no browser replay could be recorded; skipped)\n");
     }
     if (out.empty()) {
         std::printf("  no verifier built: the stand-in verifier plays (the service's and the queue's own cost)\n");
@@ -157,11 +178,39 @@ void QueueGames(boards::Connection& c, const Build& b, int n, int from) {
              {std::to_string(from + n - 1)}});
 }
 
+// CPUs this process may run on (taskset's share, not the machine's).
+int UsableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(std::thread::hardware_concurrency());
+    return CPU_COUNT(&set);
+}
+
+std::vector<int> Rates(bool* given) {
+    std::vector<int> out;
+    const char* v = std::getenv("VERIFY_BENCH_RATES");
+    *given = v && *v;
+    std::stringstream in(*given ? v : "100");
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (std::atoi(item.c_str()) > 0) out.push_back(std::atoi(item.c_str()));
+    if (out.empty()) out.push_back(100);
+    return out;
+}
+
+// Asked on a connection of the bench's own: a psql process for each look would add its CPU to
+// what the playbacks are measured by.
+long long Count(boards::Connection& c, const std::string& where) {
+    return c.Query("SELECT count(*) FROM games WHERE " + where, {}).Int(0, 0);
+}
+
 }  // namespace
 
 int main() {
-    std::printf("bench_verify: games played back before they reach the boards (%u cores, load %s)\n",
-                std::thread::hardware_concurrency(), Shell("cut -d' ' -f1-3 /proc/loadavg", false).c_str());
+    const int cpus = UsableCpus();
+    std::printf("bench_verify: games played back before they reach the boards (%d CPUs for this run of the machine's %u, "
+                "load %s)\n",
+                cpus, std::thread::hardware_concurrency(), Shell("cut -d' ' -f1-3 /proc/loadavg", false).c_str());
     std::string tmpl = (std::filesystem::temp_directory_path() / "tiltball-bench-verify-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return 1;
     const std::string dir = tmpl;
@@ -188,8 +237,6 @@ int main() {
                     minutes > 0 ? Percentile(cpu, 0.5) / minutes : 0.0);
     }
 
-    // 2 and 3 on the first build at hand.
-    const Build& b = builds.front();
     Cluster db;
     boards::Config config;
     config.port = 0;
@@ -197,7 +244,8 @@ int main() {
     config.addressLimit = 0;
     config.tokenLimit = 0;
     config.quiet = true;
-    config.verifiers.Add(b.id + "=" + b.command[0] + (b.command.size() > 1 ? " " + b.command[1] : ""), nullptr);
+    for (const Build& b : builds)
+        config.verifiers.Add(b.id + "=" + b.command[0] + (b.command.size() > 1 ? " " + b.command[1] : ""), nullptr);
     boards::BoardsService service(config);
     const int port = service.Start();
     service.WaitReady(30);
@@ -213,61 +261,84 @@ int main() {
     const int games = EnvInt("VERIFY_BENCH_GAMES", 200);
     const int drainers = 2;
     boards::Connection feed(db.conninfo, {});
-    QueueGames(feed, b, games, 1);
-    {
+    int next = 1;  // numbers the games queued straight, each its own hash
+
+    // 2. Games verified per second per core, for each build.
+    for (const Build& b : builds) {
+        const int n = b.name == "browser" ? std::max(10, games / 4) : games;  // a browser game costs more
+        QueueGames(feed, b, n, next);
+        next += n;
+        const long long verified0 = Count(feed, "state = 'verified'");
         const double self0 = CpuSeconds(RUSAGE_SELF), kids0 = CpuSeconds(RUSAGE_CHILDREN);
         const auto t0 = Clock::now();
         boards::Workers w(wo);
         w.Start(drainers);
-        while (db.Psql("SELECT count(*) FROM games WHERE state = 'pending'") != "0")
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (Count(feed, "state = 'pending'") != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         w.Stop();
         const double cpu = (CpuSeconds(RUSAGE_SELF) - self0) + (CpuSeconds(RUSAGE_CHILDREN) - kids0);
         std::printf("  drain (%s): %d games by %d workers in %.2f s: %.1f games/s, %.3f CPU s a game (workers and "
-                    "playbacks): %.1f games/s per core\n",
-                    b.name.c_str(), games, drainers, wall, games / wall, cpu / games, games / cpu);
-        std::printf("  verified %s, rejected %s\n", db.Psql("SELECT count(*) FROM games WHERE state = 'verified'").c_str(),
-                    db.Psql("SELECT count(*) FROM games WHERE state = 'rejected'").c_str());
+                    "playbacks): %.1f games/s per core; %lld verified, %lld rejected\n",
+                    b.name.c_str(), n, drainers, wall, n / wall, cpu / n, n / cpu, Count(feed, "state = 'verified'") - verified0,
+                    Count(feed, "state = 'rejected'"));
     }
 
-    // 3. Submission to verified at a steady rate, over HTTP.
-    const int rate = EnvInt("VERIFY_BENCH_RATE", 100);
+    // 3. Submission to verified at a steady rate, over HTTP for the stand-in, else straight into
+    //    the queue (a real replay changed is no replay: the copies go in as rows of their own).
+    const Build& b = builds.front();
+    const bool standIn = b.name == "stand-in";
     const int seconds = EnvInt("VERIFY_BENCH_SECONDS", 10);
-    const int workers = EnvInt("VERIFY_BENCH_WORKERS", 8);
-    {
+    const int workers = EnvInt("VERIFY_BENCH_WORKERS", cpus);
+    bool ratesGiven = false;
+    std::vector<int> rates = Rates(&ratesGiven);
+    for (std::size_t k = 0; k < rates.size(); ++k) {
+        const int rate = rates[k];
+        const long long first = feed.Query("SELECT coalesce(max(id), 0) FROM games", {}).Int(0, 0) + 1;
         boards::Workers w(wo);
         w.Start(workers);
-        const bool standIn = b.name == "stand-in";
+        const double self0 = CpuSeconds(RUSAGE_SELF), kids0 = CpuSeconds(RUSAGE_CHILDREN);
         const auto start = Clock::now();
         int sent = 0, refused = 0;
         for (int i = 0; i < rate * seconds; ++i) {
             std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * i / rate));
             if (standIn) {
                 // Each its own game: a different body after the header.
-                const std::string replay = b.replay + " n=" + std::to_string(i);
+                const std::string replay = b.replay + " n=" + std::to_string(next++);
                 auto r = cli.Post("/v1/games", {{"Authorization", "Bearer " + token}}, replay, "application/octet-stream");
                 (r && r->status == 202) ? ++sent : ++refused;
             } else {
-                // A real replay cannot be changed and stay one: the copies go in straight.
-                QueueGames(feed, b, 1, 100000 + i);
+                QueueGames(feed, b, 1, next++);
                 ++sent;
             }
         }
         const double sendWall = std::chrono::duration<double>(Clock::now() - start).count();
-        while (db.Psql("SELECT count(*) FROM games WHERE state = 'pending'") != "0")
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string range = "id >= " + std::to_string(first);
+        const long long left = Count(feed, range + " AND state = 'pending'");
+        while (Count(feed, range + " AND state = 'pending'") != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = (CpuSeconds(RUSAGE_SELF) - self0) + (CpuSeconds(RUSAGE_CHILDREN) - kids0);
         w.Stop();
-        const std::string lat = db.Psql(
+        const std::string lat = feed.Query(
             "SELECT round(1000 * percentile_cont(0.5) WITHIN GROUP (ORDER BY extract(epoch FROM finished_at - "
             "submitted_at)))::text || ' ' || round(1000 * percentile_cont(0.99) WITHIN GROUP (ORDER BY extract(epoch "
-            "FROM finished_at - submitted_at)))::text FROM games WHERE submitted_at > now() - interval '10 minutes' "
-            "AND finished_at IS NOT NULL AND replay_hash NOT IN (SELECT sha256(int8send(g)) FROM generate_series(1, " +
-            std::to_string(games) + ") g)");
-        std::printf("  %d submissions/s for %d s (%s, %d sent%s, %d refused, sending took %.1f s), %d workers: "
-                    "submission to verified p50 %s ms, p99 %s ms\n",
-                    rate, seconds, standIn ? "over HTTP" : "into the queue", sent, "", refused, sendWall, workers,
-                    lat.substr(0, lat.find(' ')).c_str(), lat.substr(lat.find(' ') + 1).c_str());
+            "FROM finished_at - submitted_at)))::text || ' ' || round(percentile_cont(0.5) WITHIN GROUP (ORDER BY "
+            "cpu_ms))::text FROM games WHERE finished_at IS NOT NULL AND " + range, {}).Text(0, 0);
+        std::istringstream parts(lat);
+        std::string p50, p99, playbackMs;
+        parts >> p50 >> p99 >> playbackMs;
+        const double reached = sent / wall;
+        std::printf("  %d submissions/s for %d s (%s, %d sent, %d refused, sending took %.1f s), %d workers: %lld still "
+                    "pending when the feeding stopped, all verified after %.1f s (%.1f games/s, %.3f CPU s a game, "
+                    "playback %s ms CPU at the median): submission to verified p50 %s ms, p99 %s ms\n",
+                    rate, seconds, standIn ? "over HTTP" : "into the queue", sent, refused, sendWall, workers, left, wall,
+                    reached, sent ? cpu / sent : 0.0, playbackMs.c_str(), p50.c_str(), p99.c_str());
+        std::fflush(stdout);
+        // The workers fell behind: once more at a rate they did keep up with, unless told the rates.
+        if (!ratesGiven && k + 1 == rates.size() && left > rate && rates.size() < 2) {
+            const int sustained = std::max(1, static_cast<int>(0.8 * reached));
+            std::printf("  %d workers fell behind at %d a second; again at %d a second:\n", workers, rate, sustained);
+            rates.push_back(sustained);
+        }
     }
     service.Stop();
     std::error_code ec;
