@@ -186,6 +186,34 @@ int UsableCpus() {
     return CPU_COUNT(&set);
 }
 
+// Idle cores among the CPUs this process may run on, over `seconds` (what others on a shared
+// machine leave free), from /proc/stat.
+double IdleCores(double seconds) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    auto sample = [&set] {
+        double total = 0, idle = 0;
+        std::ifstream in("/proc/stat");
+        std::string line;
+        while (std::getline(in, line)) {
+            int cpu = -1;
+            if (std::sscanf(line.c_str(), "cpu%d ", &cpu) != 1 || cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &set)) continue;
+            std::istringstream f(line.substr(line.find(' ')));
+            double v[8] = {};
+            for (double& x : v) f >> x;
+            for (double x : v) total += x;
+            idle += v[3] + v[4];
+        }
+        return std::make_pair(total, idle);
+    };
+    const auto a = sample();
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+    const auto b = sample();
+    const double dt = b.first - a.first;
+    return dt > 0 ? CPU_COUNT(&set) * (b.second - a.second) / dt : 0;
+}
+
 std::vector<int> Rates(bool* given) {
     std::vector<int> out;
     const char* v = std::getenv("VERIFY_BENCH_RATES");
@@ -293,6 +321,7 @@ int main() {
     std::vector<int> rates = Rates(&ratesGiven);
     for (std::size_t k = 0; k < rates.size(); ++k) {
         const int rate = rates[k];
+        std::printf("  (%.1f of the %d CPUs idle just before: what the machine's other work left)\n", IdleCores(2), cpus);
         const long long first = feed.Query("SELECT coalesce(max(id), 0) FROM games", {}).Int(0, 0) + 1;
         boards::Workers w(wo);
         w.Start(workers);
@@ -329,9 +358,9 @@ int main() {
         const double reached = sent / wall;
         std::printf("  %d submissions/s for %d s (%s, %d sent, %d refused, sending took %.1f s), %d workers: %lld still "
                     "pending when the feeding stopped, all verified after %.1f s (%.1f games/s, %.3f CPU s a game, "
-                    "playback %s ms CPU at the median): submission to verified p50 %s ms, p99 %s ms\n",
+                    "playback %s ms CPU at the median, %.1f cores busy with workers and playbacks): submission to verified p50 %s ms, p99 %s ms\n",
                     rate, seconds, standIn ? "over HTTP" : "into the queue", sent, refused, sendWall, workers, left, wall,
-                    reached, sent ? cpu / sent : 0.0, playbackMs.c_str(), p50.c_str(), p99.c_str());
+                    reached, sent ? cpu / sent : 0.0, playbackMs.c_str(), cpu / wall, p50.c_str(), p99.c_str());
         std::fflush(stdout);
         // The workers fell behind: once more at a rate they did keep up with, unless told the rates.
         if (!ratesGiven && k + 1 == rates.size() && left > rate && rates.size() < 2) {
