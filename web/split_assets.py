@@ -24,9 +24,9 @@ import sys
 KINDS = ('.png', '.jpg', '.ogg', '.wav', '.mat')
 # What the menu does not show: the shop's art, the looks of the balls and boards other than the
 # first ones (grey), the other background sets, the night sky, the power-ups, the weather's
-# pictures, the phenomena's sounds (rain and wind play from the first moments: the autumn
-# picture's rain, the wind of play) and the music, which a browser holds back until the first
-# tap anyway (each starts when it has arrived; the menu's comes first of all).
+# pictures, and the long sounds (the music, the rain and wind, the phenomena's), which a
+# browser holds back until the first tap anyway: each starts when it has arrived, the menu's
+# music and the rain of the autumn picture first of all.
 LATER = [re.compile(p) for p in (
     r'^ui/shop/',
     r'^textures/(balls|platforms)/(?!grey\.)',
@@ -34,13 +34,15 @@ LATER = [re.compile(p) for p in (
     r'^pictures/night_background\.',
     r'^pictures/powerups/',
     r'^pictures/weather/',
-    r'^sounds/(earthquake|hurricane|thunder|music_menu|music_play)\.ogg$',
+    r'^sounds/(earthquake|hurricane|thunder|rain|wind|music_menu|music_play)\.ogg$',
 )]
-# The order of the rest: the menu's music; what a game shows in its first seconds (power-ups
-# come 7 s into a game, weather 6 s, the night power-up shows the night sky), then its music and
-# the weather's sounds; then the shop's looks and art; last the other background sets.
+# The order of the rest: the menu's music, the rain and the wind; what a game shows in its first
+# seconds (power-ups come 7 s into a game, weather 6 s, the night power-up shows the night sky),
+# then its music and the weather's sounds; then the shop's looks and art; last the other
+# background sets.
 FIRST_NEEDED = [re.compile(p) for p in (
     r'^sounds/music_menu\.',
+    r'^sounds/(rain|wind)\.',
     r'^pictures/(powerups/|night_background\.)',
     r'^pictures/weather/',
     r'^sounds/music_play\.',
