@@ -51,9 +51,9 @@ try {
 
 // How V8 compiles the game: at first every function with its quick baseline compiler, then the
 // ones that run hot again with its optimising one, on threads of their own. For a game of a
-// minute or two that second compilation costs more CPU than it saves (it about halves a
-// minute-long game's playback), so short games stay on the baseline code; long ones are worth
-// it. Either runs the same WebAssembly and computes the same game.
+// minute or two that second compilation costs more CPU than it saves (without it a minute-long
+// game's playback takes less than half the CPU), so short games stay on the baseline code;
+// long ones are worth it. Either runs the same WebAssembly and computes the same game.
 const TIER_UP_AFTER_MS = 2 * 60 * 1000;
 if (replay.length >= 15 && replay.toString('latin1', 0, 4) === 'TBRP' && replay.length >= 15 + replay[6]) {
   const durationMs = replay.readUInt32LE(7 + replay[6] + 4);

@@ -22,6 +22,7 @@
 #include "engine/replay/BuildId.h"
 #include "engine/replay/ReplayFile.h"
 #include "engine/services/GameServices.h"
+#include "engine/render/Font.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/resources/Resources.h"
@@ -240,6 +241,8 @@ std::optional<int> StartApp(int argc, char** argv, const AppHooks& hooks) {
     app.checking = toPlay.has_value();
     app.headless = opt.headless || opt.noRender;
     Application::isHeadless = app.headless;
+    // Nothing is drawn: the fonts' metrics are all such a run needs of them.
+    Font::SetAtlasesBaked(!opt.noRender);
     if (!app.headless) platform::Init();
     startup::Mark("platform");
 

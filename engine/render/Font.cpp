@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <atomic>
 #include <mutex>
 
 #include <stb_truetype.h>
@@ -32,9 +33,12 @@ struct Baked {
     unsigned char* sdf;
 };
 
+std::atomic<bool> gBakeAtlases{true};
+
 // Every glyph of the charset the font has (and the space), baked at `scale` with `spread`
-// pixels of distance field around the outline.
-std::vector<Baked> BakeGlyphs(const stbtt_fontinfo& info, float scale, float spread) {
+// pixels of distance field around the outline; with `fields` false only the boxes the fields
+// would have (sdf stays null).
+std::vector<Baked> BakeGlyphs(const stbtt_fontinfo& info, float scale, float spread, bool fields) {
     const int pad = static_cast<int>(spread);
     const float distScale = 128.0f / spread;
     std::vector<Baked> baked;
@@ -45,7 +49,20 @@ std::vector<Baked> BakeGlyphs(const stbtt_fontinfo& info, float scale, float spr
         int adv = 0, lsb = 0;
         stbtt_GetGlyphHMetrics(&info, index, &adv, &lsb);
         b.advance = adv * scale;
-        b.sdf = stbtt_GetGlyphSDF(&info, scale, index, pad, 128, distScale, &b.w, &b.h, &b.xoff, &b.yoff);
+        if (fields) {
+            b.sdf = stbtt_GetGlyphSDF(&info, scale, index, pad, 128, distScale, &b.w, &b.h, &b.xoff, &b.yoff);
+        } else {
+            // The box stbtt_GetGlyphSDF gives: the bitmap's, padded by the spread on every side
+            // (none for a glyph without an outline).
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            stbtt_GetGlyphBitmapBoxSubpixel(&info, index, scale, scale, 0.0f, 0.0f, &x0, &y0, &x1, &y1);
+            if (x0 != x1 && y0 != y1) {
+                b.w = x1 - x0 + 2 * pad;
+                b.h = y1 - y0 + 2 * pad;
+                b.xoff = x0 - pad;
+                b.yoff = y0 - pad;
+            }
+        }
         baked.push_back(b);
     }
     return baked;
@@ -182,7 +199,25 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize) {
     font->descent_ = descent * font->scale_;
     font->lineGap_ = (ascent - descent + gap) * font->scale_;
 
-    const std::vector<Baked> baked = BakeGlyphs(*info, font->scale_, font->spread_);
+    const bool atlas = gBakeAtlases;
+    const std::vector<Baked> baked = BakeGlyphs(*info, font->scale_, font->spread_, atlas);
+    if (!atlas) {
+        for (const Baked& b : baked) {
+            Glyph g;
+            g.advance = b.advance;
+            g.index = b.index;
+            if (b.w > 0 && b.h > 0) {
+                g.x0 = static_cast<float>(b.xoff);
+                g.y0 = static_cast<float>(b.yoff);
+                g.x1 = static_cast<float>(b.xoff + b.w);
+                g.y1 = static_cast<float>(b.yoff + b.h);
+            }
+            font->glyphs_[b.cp] = g;
+        }
+        auto q = font->glyphs_.find(U'?');
+        if (q != font->glyphs_.end()) font->fallback_ = &q->second;
+        return font;
+    }
     const Packing packing = PackOnShelves(baked);
     const int atlasW = kAtlasWidth, atlasH = packing.height;
     const auto& spots = packing.spots;
@@ -219,6 +254,8 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize) {
     font->atlas_->mipmaps = true;
     return font;
 }
+
+void Font::SetAtlasesBaked(bool baked) { gBakeAtlases = baked; }
 
 const Font::Glyph* Font::Find(char32_t cp) const {
     auto it = glyphs_.find(cp);

@@ -35,6 +35,11 @@ public:
 
     // Null (and a log line) when the file is missing or not a font.
     static std::shared_ptr<Font> Load(const std::string& path, float bakeSize = 48.0f);
+    // Whether fonts loaded from now on bake their atlases (the default). A run that draws
+    // nothing (--no-render: a playback, a check of the game's logic) needs only their metrics,
+    // which are the same either way; baking the distance fields was most of such a run's CPU.
+    // Fonts without an atlas have a null atlas() and texture coordinates of zero.
+    static void SetAtlasesBaked(bool baked);
     // The first DejaVu Sans (Bold) found in the usual places; empty when none is installed.
     static std::string DefaultPath(bool bold = false);
     // DefaultPath() loaded once and shared; null when no font is installed.

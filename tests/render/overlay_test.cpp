@@ -1,5 +1,6 @@
 // The 2D overlay: rectangles (blended, textured, rotated, rounded) and text labels.
 #include <algorithm>
+#include <tuple>
 
 #include "tests/render/RenderFixture.h"
 
@@ -192,6 +193,39 @@ TEST_F(OverlayTest, LatinOneLettersHaveGlyphsAndUnknownOnesShowAQuestionMark) {
     EXPECT_LT(font_->Measure("Ball", 20).x, font_->Measure("Balls", 20).x);
     EXPECT_FLOAT_EQ(font_->Measure("a\nb\nc", 20).y, 3 * font_->LineHeight(20));
     EXPECT_NEAR(font_->Measure("Ball", 40).x, 2 * font_->Measure("Ball", 20).x, 0.01f);
+}
+
+// A run that draws nothing loads its fonts without atlases: every glyph's box, advance and
+// kerning, and so every measure, are the drawing run's.
+TEST_F(OverlayTest, AFontWithoutItsAtlasMeasuresAsTheDrawnOne) {
+    for (bool bold : {false, true}) {
+        SCOPED_TRACE(bold);
+        const std::string path = Font::DefaultPath(bold);
+        Font::SetAtlasesBaked(false);
+        const auto bare = Font::Load(path);
+        Font::SetAtlasesBaked(true);
+        const auto drawn = Font::Load(path);
+        ASSERT_TRUE(bare && drawn);
+        EXPECT_EQ(bare->atlas(), nullptr);
+        ASSERT_NE(drawn->atlas(), nullptr);
+        int glyphs = 0;
+        for (char32_t c = 0; c < 0x2700; ++c) {
+            const Font::Glyph* a = bare->Find(c);
+            const Font::Glyph* b = drawn->Find(c);
+            ASSERT_EQ(a == nullptr, b == nullptr) << int(c);
+            if (!a) continue;
+            ++glyphs;
+            EXPECT_EQ(std::make_tuple(a->x0, a->y0, a->x1, a->y1, a->advance, a->index),
+                      std::make_tuple(b->x0, b->y0, b->x1, b->y1, b->advance, b->index))
+                << int(c);
+        }
+        EXPECT_GT(glyphs, 200);
+        EXPECT_EQ(&bare->GlyphFor(U'\u4e2d'), bare->Find(U'?'));
+        EXPECT_EQ(bare->Kerning(bare->GlyphFor(U'A'), bare->GlyphFor(U'V'), 30),
+                  drawn->Kerning(drawn->GlyphFor(U'A'), drawn->GlyphFor(U'V'), 30));
+        for (const char* text : {"Tilt the phone to steer", "AVATAR Wä€…", "a\nlonger line here"})
+            EXPECT_EQ(bare->Measure(text, 23, 120), drawn->Measure(text, 23, 120)) << text;
+    }
 }
 
 TEST_F(OverlayTest, MissingFontFileLogsAndLoadsNothing) {
