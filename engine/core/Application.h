@@ -12,6 +12,7 @@ public:
     static inline int targetFrameRate = -1;
     static inline bool isFocused = true;
     static inline bool isHeadless = false;
+    static inline bool isDrawing = false;  // a renderer draws the frames (not so under --no-render)
     static inline std::string dataPath;    // where the player's saved data lives
     static inline std::string assetPath;   // the built assets folder
 

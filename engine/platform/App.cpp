@@ -127,6 +127,7 @@ bool OpenWindow(AppState& app, const Options& opt) {
     app.renderer = std::make_unique<Renderer>();
     if (!app.renderer->Init()) app.renderer.reset();
     else app.renderer->SetOverdraw(opt.overdraw);
+    Application::isDrawing = app.renderer != nullptr;
     if (auto icon = Resources::LoadSprite("icon")) app.window->SetIcon(*icon);
     return true;
 }

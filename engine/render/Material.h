@@ -27,6 +27,16 @@ public:
     float bevel = 0.0f;
     BevelShape bevelShape = BevelShape::None;
     bool tintKeepsLook = false;
+    // How light a tintKeepsLook surface is drawn, so it can stand out from what is behind it: its
+    // tinted look times toneGain (its highlights too), then mixed by toneLift towards a pale tint
+    // of `color` (toneTint of the colour, the rest white; on the colour values as stored, before
+    // the light falls on it), keeping on it some of the look's own light and dark against
+    // toneLookMean, the mean luma of the tinted look (0: unknown, the pale tint is flat). A gain
+    // of 1 and a lift of 0 draw the look as it is.
+    float toneGain = 1.0f;
+    float toneLift = 0.0f;
+    float toneTint = 0.3f;
+    float toneLookMean = 0.0f;
 
     std::shared_ptr<Material> Clone() const { return std::make_shared<Material>(*this); }
 };

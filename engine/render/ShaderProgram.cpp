@@ -69,6 +69,7 @@ bool Renderer::BuildProgram(Program& p, const char* vs, const char* fs, const ch
     p.uBevel = loc("uBevel");
     p.uBevelShape = loc("uBevelShape");
     p.uKeepLook = loc("uKeepLook");
+    p.uTone = loc("uTone");
     glUseProgram(id);
     if (p.uTex >= 0) glUniform1i(p.uTex, 0);
     // A program built after the overdraw view was set shows it too.

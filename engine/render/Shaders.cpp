@@ -30,7 +30,9 @@ void main() {
 // Ambient + diffuse + Blinn-Phong. A bevelled object (uBevel > 0, in world units) bends its
 // normal round near the edges of its unit box (uBevelShape 1) or of its round rim and top
 // (uBevelShape 2), so the edges catch the light; its sides darken a little towards the bottom.
-// With uKeepLook the colour washes over the texture instead of multiplying it.
+// With uKeepLook the colour washes over the texture instead of multiplying it, and uTone
+// (gain, lift, tint, the look's mean) darkens it (its highlights too) or lifts it towards a pale
+// tint of the colour.
 const char* const kLitFs = R"(#version 300 es
 precision highp float;
 in vec3 vWorld;
@@ -53,6 +55,7 @@ uniform vec3 uObjScale;
 uniform float uBevel;
 uniform float uBevelShape;
 uniform float uKeepLook;
+uniform vec4 uTone;
 out vec4 fragColor;
 vec3 Bend(vec3 n, vec3 towards, float d, inout float edge) {
     float t = clamp(1.0 - d / uBevel, 0.0, 1.0);
@@ -83,6 +86,11 @@ void main() {
         vec3 washed = tex.rgb * mix(vec3(1.0), uColor.rgb, 0.35);
         vec3 colourised = uColor.rgb * (0.15 + 0.7 * luma);
         base = vec4(mix(washed, colourised, 0.3) * 0.68, uColor.a * tex.a);
+        // Lifted towards a pale tint of the colour rather than white, so the colour stays, with
+        // the look's own light and dark (against its mean, uTone.w) kept on it in part.
+        vec3 pale = mix(vec3(1.0), uColor.rgb, uTone.z);
+        float rel = uTone.w > 0.0 ? mix(1.0, dot(base.rgb, vec3(0.2126, 0.7152, 0.0722)) / uTone.w, 0.6) : 1.0;
+        base.rgb = mix(base.rgb * uTone.x, pale * rel, uTone.y);
     }
     if (uUnlit > 0.5) {
         fragColor = base;
@@ -114,13 +122,15 @@ void main() {
     vec3 l = -uLightDir;
     float diffuse = max(dot(n, l), 0.0);
     vec3 color = base.rgb * (uAmbient + uLightColor * diffuse) * shade;
+    vec3 shine = vec3(0.0);
     if (uShininess > 0.0 && diffuse > 0.0) {
         vec3 v = normalize(uCamPos - vWorld);
         vec3 h = normalize(l + v);
-        color += uLightColor * uSpecular * pow(max(dot(n, h), 0.0), uShininess);
+        shine = uLightColor * uSpecular * pow(max(dot(n, h), 0.0), uShininess);
     }
     // Lit edges shine: a bright line along the bevel where it faces the light.
-    color += uLightColor * 0.35 * edge * edge * diffuse;
+    shine += uLightColor * 0.35 * edge * edge * diffuse;
+    color += uKeepLook > 0.5 ? shine * uTone.x : shine;
     fragColor = vec4(color, base.a);
 }
 )";

@@ -35,7 +35,9 @@ Texture::Texture(const Texture& other)
       filter(other.filter),
       wrap(other.wrap),
       mipmaps(other.mipmaps),
+      keepThumbnail(other.keepThumbnail),
       decodeFailed(other.decodeFailed),
+      thumbnail_(other.thumbnail_),
       fileWidth(other.fileWidth),
       fileHeight(other.fileHeight),
       halvings(other.halvings) {}
@@ -51,7 +53,9 @@ Texture& Texture::operator=(const Texture& other) {
     filter = other.filter;
     wrap = other.wrap;
     mipmaps = other.mipmaps;
+    keepThumbnail = other.keepThumbnail;
     decodeFailed = other.decodeFailed;
+    thumbnail_ = other.thumbnail_;
     fileWidth = other.fileWidth;
     fileHeight = other.fileHeight;
     halvings = other.halvings;
@@ -72,11 +76,13 @@ Texture::Texture(Texture&& other) noexcept
       filter(other.filter),
       wrap(other.wrap),
       mipmaps(other.mipmaps),
+      keepThumbnail(other.keepThumbnail),
       glId(other.glId),
       uploadedVersion(other.uploadedVersion),
       version(other.version),
       gpuGeneration(other.gpuGeneration),
       decodeFailed(other.decodeFailed),
+      thumbnail_(std::move(other.thumbnail_)),
       fileWidth(other.fileWidth),
       fileHeight(other.fileHeight),
       halvings(other.halvings) {
@@ -95,7 +101,9 @@ Texture& Texture::operator=(Texture&& other) noexcept {
     filter = other.filter;
     wrap = other.wrap;
     mipmaps = other.mipmaps;
+    keepThumbnail = other.keepThumbnail;
     decodeFailed = other.decodeFailed;
+    thumbnail_ = std::move(other.thumbnail_);
     fileWidth = other.fileWidth;
     fileHeight = other.fileHeight;
     halvings = other.halvings;
@@ -199,7 +207,29 @@ bool Texture::Decode() const {
         }
     }
     stbi_image_free(data);
+    if (keepThumbnail) {
+        thumbnail_ = {};
+        SmallCopy();
+    }
     return true;
+}
+
+const Texture::Thumbnail& Texture::SmallCopy() const {
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    const bool here = width > 0 && height > 0 && pixels.size() == bytes;
+    if (!here || (!thumbnail_.empty() && thumbnail_.version == version)) return thumbnail_;
+    int w = width, h = height;
+    std::vector<std::uint8_t> small;
+    const std::uint8_t* src = pixels.data();
+    while (w > kThumbnailSide || h > kThumbnailSide) {
+        small = HalveRgba(src, w, h);
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+        src = small.data();
+    }
+    if (src == pixels.data()) small = pixels;
+    thumbnail_ = {std::move(small), w, h, version};
+    return thumbnail_;
 }
 
 void Texture::ReleaseGpu() const {

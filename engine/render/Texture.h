@@ -72,6 +72,23 @@ public:
     // Bump after changing pixels so the renderer uploads them again.
     void MarkDirty() { ++version; }
 
+    // The picture in small, for what it looks like on the whole (how light it is behind something
+    // drawn over it) without keeping its pixels: halved down to at most kThumbnailSide texels a
+    // side, RGBA8, row 0 at the top. With keepThumbnail it is made whenever the pixels are
+    // decoded, and it stays when they go.
+    struct Thumbnail {
+        std::vector<std::uint8_t> rgba;
+        int width = 0, height = 0;
+        unsigned version = 0;  // the picture's version it was made from
+        bool empty() const { return rgba.empty(); }
+    };
+    static constexpr int kThumbnailSide = 32;
+    bool keepThumbnail = false;
+    // The thumbnail, made now from the pixels if they are in memory; empty when it has not been
+    // made and the pixels are not here (nothing is decoded for it). Pixels changed since
+    // (MarkDirty) make it again.
+    const Thumbnail& SmallCopy() const;
+
     // Every texel's alpha is 255 (decoding the picture if need be; false when it cannot be).
     bool Opaque() const;
 
@@ -101,6 +118,7 @@ private:
         return ++last;
     }
     mutable bool decodeFailed = false;
+    mutable Thumbnail thumbnail_;
     int fileWidth = 0, fileHeight = 0;  // the file's own size, before LimitSize halves it
     int halvings = 0;
 };

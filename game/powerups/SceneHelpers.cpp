@@ -52,6 +52,7 @@ void NightTimeHelper::FirstFrame() {
         }
     }
     newBackground = Resources::LoadSprite("night_background");
+    if (newBackground) newBackground->keepThumbnail = true;  // the board's tone reads how light it is
     newIntensity = 0.5f;
 }
 

@@ -79,6 +79,7 @@ std::shared_ptr<Material> FinishedLook(const BoardKind& kind, const std::shared_
         finished->bevel = kBoardBevel;
         finished->bevelShape = round ? Material::BevelShape::Round : Material::BevelShape::Box;
         finished->tintKeepsLook = true;
+        if (finished->texture) finished->texture->keepThumbnail = true;  // for the board's tone
     }
     return finished;
 }

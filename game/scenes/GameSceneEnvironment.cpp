@@ -9,6 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/environment/BackgroundController.h"
 #include "game/environment/BackgroundsController.h"
+#include "game/environment/BoardToneController.h"
 #include "game/environment/LevelDeterminer.h"
 #include "game/environment/SeasonController.h"
 #include "game/environment/UpgradePlatformController.h"
@@ -43,7 +44,10 @@ const PictureSet kSets[] = {
 
 SeasonController::Pictures Load(const PictureSet& set) {
     SeasonController::Pictures out;
-    for (const char* name : set.pictures) out.push_back(Resources::LoadSprite(name));
+    for (const char* name : set.pictures) {
+        out.push_back(Resources::LoadSprite(name));
+        if (out.back()) out.back()->keepThumbnail = true;  // the board's tone reads how light it is
+    }
     return out;
 }
 
@@ -139,6 +143,15 @@ void AddLevelBackground(GameSceneContext& ctx) {
     back->sliderFillArea = barFill;
     back->sliderBackgroundImage = barBack;
     back->gradientOpacity = kGradientOpacity;
+
+    // The board drawn lighter or deeper to stand out from the picture and gradient behind it.
+    GameObject* toneObj = s.CreateGameObject("BoardToneController");
+    auto* tone = toneObj->AddComponent<BoardToneController>();
+    tone->background = ctx.background;
+    tone->gradient = gradient;
+    tone->light = ctx.light ? ctx.light->ref() : GameObjectRef();
+    tone->camera = ctx.camera ? ctx.camera->ref() : GameObjectRef();
+    tone->gameController = ctx.menuController ? ctx.menuController->ref() : GameObjectRef();
 }
 
 // The chosen set's pictures on "Background", and the weather the seasons bring.

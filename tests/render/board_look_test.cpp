@@ -19,6 +19,7 @@
 #include "engine/ui/UiRenderer.h"
 #include "game/core/GameConstants.h"
 #include "game/core/MenuGameController.h"
+#include "game/environment/SeasonController.h"
 #include "game/scenes/Scenes.h"
 #include "tests/render/RenderFixture.h"
 
@@ -29,6 +30,13 @@ using testing::Frame;
 
 float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 float Luminance(glm::vec4 c) { return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b); }
+
+// Is pixel i the same in both frames?
+bool Same(const Frame& a, const Frame& b, int i) {
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(int(a.px[size_t(i) * 4 + k]) - int(b.px[size_t(i) * 4 + k])) > 2) return false;
+    return true;
+}
 
 class BoardLookRender : public testing::RenderTest {
 protected:
@@ -44,6 +52,7 @@ protected:
         Time::Reset();
         Engine::ResetClock();
         Rng::SetProcessSeed(5);
+        Application::isDrawing = true;
         Screen::width = kWidth;
         Screen::height = kHeight;
         game::RegisterScenes();
@@ -52,14 +61,23 @@ protected:
         SceneManager::Unload();
         PlayerPrefs::Close();
         Rng::ClearProcessSeed();
+        Application::isDrawing = false;
         Screen::width = 540;
         Screen::height = 960;
     }
     // The scene at a level, on the player's default background set, the ball resting on the board.
-    void Open(int level) {
+    void Open(int level) { Open(level, game::GameConstants::EARTH_BACKGROUND, -1); }
+    // The same on background set `set`, showing its picture `picture` (-1: the one drawn at random).
+    void Open(int level, const std::string& set, int picture) {
         PlayerPrefs::Close();
         PlayerPrefs::SetInt(game::GameConstants::TOTAL_SCORE, level * 1000);
+        PlayerPrefs::SetString(game::GameConstants::BACKGROUNDS, set);
         scene = &SceneManager::LoadNow("Game");
+        if (picture >= 0) {
+            auto* season = scene->FindObjectOfType<game::SeasonController>();
+            ASSERT_TRUE(season && picture < int(season->backgrounds.size()));
+            season->backgrounds = {season->backgrounds[size_t(picture)]};  // the first draw can only take it
+        }
         GameObject* ball = scene->Find("Ball");
         for (int i = 0; i < 90; ++i) {  // past the opening curtain, the ball held on the board
             Input::BeginFrame();
@@ -78,11 +96,6 @@ protected:
         SceneRenderer::Render(*scene, R(), kWidth, kHeight, [&] { UiRenderer::Render(*scene, R(), true); });
         UiRenderer::Render(*scene, R(), false);
         return End();
-    }
-    static bool Same(const Frame& a, const Frame& b, int i) {
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(int(a.px[size_t(i) * 4 + k]) - int(b.px[size_t(i) * 4 + k])) > 2) return false;
-        return true;
     }
 };
 
@@ -124,39 +137,51 @@ TEST_F(BoardLookRender, TheBoardIsShadedAndTheRestingBallCastsAShadow) {
     EXPECT_EQ(lighter, 0);
 }
 
-TEST_F(BoardLookRender, TheBoardStandsOutFromTheBackgroundAtLevelsZeroAndEighteen) {
-    for (int level : {0, 18}) {
-        SCOPED_TRACE(level);
-        Open(level);
-        const Frame with = Draw();
-        board->SetActive(false);
-        const Frame without = Draw();
-        board->SetActive(true);
-        // The board's own pixels against the background's in the same rows.
-        int top = with.h, bottom = -1;
-        double boardSum = 0;
-        int boardCount = 0;
-        for (int i = 0; i < with.w * with.h; ++i) {
-            if (Same(with, without, i)) continue;
-            top = std::min(top, i / with.w);
-            bottom = std::max(bottom, i / with.w);
-            boardSum += Luminance(with.At(i % with.w, i / with.w));
-            ++boardCount;
-        }
-        ASSERT_GT(boardCount, 400);
-        double backSum = 0;
-        int backCount = 0;
-        for (int y = top; y <= bottom; ++y)
-            for (int x = 0; x < with.w; ++x)
-                if (Same(with, without, y * with.w + x)) {
-                    backSum += Luminance(without.At(x, y));
-                    ++backCount;
-                }
-        ASSERT_GT(backCount, 100);
-        const double b = boardSum / boardCount, g = backSum / backCount;
-        const double contrast = (std::max(b, g) + 0.05) / (std::min(b, g) + 0.05);
-        EXPECT_GE(contrast, 3.0) << "board " << b << ", background " << g;
+// The board against the background in the rows it covers: the mean luminance of its own pixels
+// (those that change when it goes) against that of the picture around it.
+double BoardContrast(const Frame& with, const Frame& without, double& board, double& back) {
+    int top = with.h, bottom = -1;
+    double boardSum = 0;
+    int boardCount = 0;
+    for (int i = 0; i < with.w * with.h; ++i) {
+        if (Same(with, without, i)) continue;
+        top = std::min(top, i / with.w);
+        bottom = std::max(bottom, i / with.w);
+        boardSum += Luminance(with.At(i % with.w, i / with.w));
+        ++boardCount;
     }
+    double backSum = 0;
+    int backCount = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 0; x < with.w; ++x)
+            if (Same(with, without, y * with.w + x)) {
+                backSum += Luminance(without.At(x, y));
+                ++backCount;
+            }
+    if (boardCount < 400 || backCount < 100) return 0.0;
+    board = boardSum / boardCount;
+    back = backSum / backCount;
+    return (std::max(board, back) + 0.05) / (std::min(board, back) + 0.05);
+}
+
+TEST_F(BoardLookRender, TheBoardStandsOutFromEveryBackgroundPictureAtLevelsZeroAndEighteen) {
+    const std::string sets[] = {game::GameConstants::EARTH_BACKGROUND, game::GameConstants::SPACE_BACKGROUND,
+                                game::GameConstants::PARADISE_BACKGROUND, game::GameConstants::ANCIENT_BACKGROUND};
+    for (const std::string& set : sets)
+        for (int picture = 0; picture < 4; ++picture)
+            for (int level : {0, 18}) {
+                SCOPED_TRACE(set + " picture " + std::to_string(picture) + " level " + std::to_string(level));
+                Open(level, set, picture);
+                if (HasFatalFailure()) return;
+                const Frame with = Draw();
+                board->SetActive(false);
+                const Frame without = Draw();
+                board->SetActive(true);
+                double b = 0, g = 0;
+                const double contrast = BoardContrast(with, without, b, g);
+                EXPECT_GE(contrast, 3.0) << "board " << b << ", background " << g;
+                SceneManager::Unload();
+            }
 }
 
 }  // namespace
