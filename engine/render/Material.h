@@ -37,6 +37,7 @@ public:
     float toneLift = 0.0f;
     float toneTint = 0.3f;
     float toneLookMean = 0.0f;
+    float toneGlow = 0.0f;  // the pale tint shining of itself, whatever the light (0: not at all)
 
     std::shared_ptr<Material> Clone() const { return std::make_shared<Material>(*this); }
 };

@@ -51,7 +51,7 @@ struct MeshFinish {
     float bevel = 0.0f;
     Material::BevelShape shape = Material::BevelShape::None;
     bool keepLook = false;
-    float toneGain = 1.0f, toneLift = 0.0f, toneTint = 0.3f, toneLookMean = 0.0f;
+    float toneGain = 1.0f, toneLift = 0.0f, toneTint = 0.3f, toneLookMean = 0.0f, toneGlow = 0.0f;
 };
 
 class Renderer {
@@ -210,7 +210,7 @@ private:
         int uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uTex = -1, uLightDir = -1, uLightColor = -1,
             uAmbient = -1, uCamPos = -1, uShininess = -1, uSpecular = -1, uUnlit = -1, uUvRect = -1, uSize = -1,
             uRadius = -1, uSdf = -1, uOverdraw = -1, uObjScale = -1, uBevel = -1, uBevelShape = -1, uKeepLook = -1,
-            uTone = -1;
+            uTone = -1, uToneGlow = -1;
     };
 
     bool CreateGpu();

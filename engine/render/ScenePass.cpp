@@ -44,6 +44,7 @@ void Renderer::DrawMeshNow(const MeshData& mesh, glm::vec4 color, const Texture*
     glUniform1f(lit_.uBevelShape, finish.shape == Material::BevelShape::Round ? 2.0f : 1.0f);
     glUniform1f(lit_.uKeepLook, finish.keepLook ? 1.0f : 0.0f);
     glUniform4f(lit_.uTone, finish.toneGain, finish.toneLift, finish.toneTint, finish.toneLookMean);
+    glUniform1f(lit_.uToneGlow, finish.toneGlow);
     glBindTexture(GL_TEXTURE_2D, TextureId(texture));
     if (BindMesh(mesh)) DrawIndexed(mesh.indices.size());
 }
@@ -65,7 +66,7 @@ void Renderer::DrawMesh(const MeshData& mesh, const Material& material, const gl
     q.specular = material.specular;
     q.unlit = material.unlit;
     q.finish = MeshFinish{material.bevel, material.bevelShape, material.tintKeepsLook, material.toneGain,
-                         material.toneLift, material.toneTint, material.toneLookMean};
+                         material.toneLift, material.toneTint, material.toneLookMean, material.toneGlow};
     if (material.transparent || material.color.a < 1.0f)
         queue_.push_back(std::move(q));
     else

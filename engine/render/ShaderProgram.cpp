@@ -70,6 +70,7 @@ bool Renderer::BuildProgram(Program& p, const char* vs, const char* fs, const ch
     p.uBevelShape = loc("uBevelShape");
     p.uKeepLook = loc("uKeepLook");
     p.uTone = loc("uTone");
+    p.uToneGlow = loc("uToneGlow");
     glUseProgram(id);
     if (p.uTex >= 0) glUniform1i(p.uTex, 0);
     // A program built after the overdraw view was set shows it too.

@@ -32,7 +32,7 @@ void main() {
 // (uBevelShape 2), so the edges catch the light; its sides darken a little towards the bottom.
 // With uKeepLook the colour washes over the texture instead of multiplying it, and uTone
 // (gain, lift, tint, the look's mean) darkens it (its highlights too) or lifts it towards a pale
-// tint of the colour.
+// tint of the colour, which uToneGlow makes glow where the light is dim.
 const char* const kLitFs = R"(#version 300 es
 precision highp float;
 in vec3 vWorld;
@@ -56,6 +56,7 @@ uniform float uBevel;
 uniform float uBevelShape;
 uniform float uKeepLook;
 uniform vec4 uTone;
+uniform float uToneGlow;
 out vec4 fragColor;
 vec3 Bend(vec3 n, vec3 towards, float d, inout float edge) {
     float t = clamp(1.0 - d / uBevel, 0.0, 1.0);
@@ -78,6 +79,7 @@ void main() {
     }
     vec4 tex = texture(uTex, uv);
     vec4 base = uColor * tex;
+    vec3 glow = vec3(0.0);
     if (uKeepLook > 0.5) {
         // The look stays itself (its own colours, pattern and light and dark); the colour lays a
         // wash over it, strong enough to tell one level's board from the next.
@@ -91,6 +93,8 @@ void main() {
         vec3 pale = mix(vec3(1.0), uColor.rgb, uTone.z);
         float rel = uTone.w > 0.0 ? mix(1.0, dot(base.rgb, vec3(0.2126, 0.7152, 0.0722)) / uTone.w, 0.6) : 1.0;
         base.rgb = mix(base.rgb * uTone.x, pale * rel, uTone.y);
+        // Where the light is too dim for that (night), the pale tint glows a little of itself.
+        glow = pale * rel * uToneGlow;
     }
     if (uUnlit > 0.5) {
         fragColor = base;
@@ -130,7 +134,7 @@ void main() {
     }
     // Lit edges shine: a bright line along the bevel where it faces the light.
     shine += uLightColor * 0.35 * edge * edge * diffuse;
-    color += uKeepLook > 0.5 ? shine * uTone.x : shine;
+    color += (uKeepLook > 0.5 ? shine * uTone.x : shine) + glow;
     fragColor = vec4(color, base.a);
 }
 )";

@@ -86,7 +86,7 @@ float BoardToneController::BoardLuminance(const Look& look, Tone t) {
         const glm::vec3 base = Tinted(tex, glm::vec3(look.color));
         const float rel = glm::mix(1.0f, glm::dot(base, kLuma) / mean, 0.6f);
         const glm::vec3 toned = glm::mix(base * t.gain, pale * rel, t.lift);
-        sum += Luminance(glm::min(toned * look.lighting * kSeenShare, glm::vec3(1.0f)));
+        sum += Luminance(glm::min(toned * look.lighting * kSeenShare + pale * rel * t.glow, glm::vec3(1.0f)));
     }
     const float highlight = kHighlight * t.gain * t.gain;  // dimmed with the board's gain
     return std::min(1.0f, static_cast<float>(sum / static_cast<double>(look.texels.size())) + highlight);
@@ -107,6 +107,13 @@ BoardToneController::Tone BoardToneController::ToneFor(const Look& look, float b
     const Tone palest{1.0f, kMostLift, Tone{}.tint};
     if (BoardLuminance(look, palest) < want) {
         // Its pale tint is not light enough (a deep blue's is not): paler still, nearer white.
+        const Tone white{1.0f, kMostLift, 0.0f};
+        if (BoardLuminance(look, white) < want) {
+            // Not even white is, in a light this dim (night): the board glows a little.
+            const float glow =
+                Solve(0.0f, 1.0f, want, [&](float k) { return BoardLuminance(look, {1.0f, kMostLift, 0.0f, k}); });
+            return {1.0f, kMostLift, 0.0f, glow};
+        }
         const float tint = Solve(0.0f, palest.tint, -want, [&](float k) { return -BoardLuminance(look, {1.0f, kMostLift, k}); });
         return {1.0f, kMostLift, tint};
     }
@@ -261,10 +268,12 @@ void BoardToneController::Update() {
     shown.gain = from_.gain + (target.gain - from_.gain) * eased_;
     shown.lift = from_.lift + (target.lift - from_.lift) * eased_;
     shown.tint = from_.tint + (target.tint - from_.tint) * eased_;
+    shown.glow = from_.glow + (target.glow - from_.glow) * eased_;
     material->toneGain = shown.gain;
     material->toneLift = shown.lift;
     material->toneTint = shown.tint;
     material->toneLookMean = lookMean_;
+    material->toneGlow = shown.glow;
 }
 
 }  // namespace game

@@ -40,11 +40,12 @@ public:
     engine::GameObjectRef camera;         // "Main Camera"
     engine::GameObjectRef gameController; // carries MenuGameController: its `platform` is the board
 
-    // The tone the board is drawn with (Material's toneGain, toneLift, toneTint).
+    // The tone the board is drawn with (Material's toneGain, toneLift, toneTint, toneGlow).
     struct Tone {
         float gain = 1.0f;
         float lift = 0.0f;
         float tint = 0.3f;
+        float glow = 0.0f;
     };
 
     // What lies behind the board and what it is made of, for ToneFor.

@@ -14,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/SceneComponents.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/UiRenderer.h"
@@ -182,6 +183,23 @@ TEST_F(BoardLookRender, TheBoardStandsOutFromEveryBackgroundPictureAtLevelsZeroA
                 EXPECT_GE(contrast, 3.0) << "board " << b << ", background " << g;
                 SceneManager::Unload();
             }
+}
+
+// Night falls as the night power-up brings it (its picture, the light dimmed) over the lightest
+// day picture: the board, deep against the day, comes out light against the night.
+TEST_F(BoardLookRender, TheBoardStandsOutWhenNightFalls) {
+    Open(0, game::GameConstants::PARADISE_BACKGROUND, 3);
+    if (HasFatalFailure()) return;
+    scene->Find("Background")->GetComponent<Image>()->sprite = Resources::LoadSprite("night_background");
+    scene->Find("Directional Light")->GetComponent<Light>()->intensity = 0.5f;
+    for (int i = 0; i < 45; ++i) Engine::RunFrame(1.0f / 60);  // past the picture's fade and the board's
+    const Frame with = Draw();
+    board->SetActive(false);
+    const Frame without = Draw();
+    board->SetActive(true);
+    double b = 0, g = 0;
+    EXPECT_GE(BoardContrast(with, without, b, g), 3.0) << "board " << b << ", background " << g;
+    EXPECT_GT(b, g);
 }
 
 }  // namespace
