@@ -114,10 +114,13 @@ BoardToneController::Tone BoardToneController::ToneFor(const Look& look, float b
                 Solve(0.0f, 1.0f, want, [&](float k) { return BoardLuminance(look, {1.0f, kMostLift, 0.0f, k}); });
             return {1.0f, kMostLift, 0.0f, glow};
         }
-        const float tint = Solve(0.0f, palest.tint, -want, [&](float k) { return -BoardLuminance(look, {1.0f, kMostLift, k}); });
+        // Lighter as the tint goes, so solved for its darkness.
+        const float tint =
+            Solve(0.0f, palest.tint, -want, [&](float k) { return -BoardLuminance(look, {1.0f, kMostLift, k}); });
         return {1.0f, kMostLift, tint};
     }
-    const float lift = Solve(0.0f, kMostLift, want, [&](float l) { return BoardLuminance(look, {1.0f, l, palest.tint}); });
+    const float lift =
+        Solve(0.0f, kMostLift, want, [&](float l) { return BoardLuminance(look, {1.0f, l, palest.tint}); });
     return {1.0f, lift, palest.tint};
 }
 
@@ -194,7 +197,9 @@ bool BoardToneController::Behind(float& luminance) const {
         const Texture& g = *gradient->sprite;
         if (g.width == 2 && g.height == 2 && g.pixels.size() == 16) {
             // Texture rows run from the top: top-left, top-right, bottom-left, bottom-right.
-            auto at = [&](int i) { return glm::vec3(g.pixels[i * 4], g.pixels[i * 4 + 1], g.pixels[i * 4 + 2]) / 255.0f; };
+            auto at = [&](int i) {
+                return glm::vec3(g.pixels[i * 4], g.pixels[i * 4 + 1], g.pixels[i * 4 + 2]) / 255.0f;
+            };
             corners = {at(2), at(3), at(0), at(1)};
             gradientColor = gradient->color;
         }

@@ -1,12 +1,14 @@
 #pragma once
-// The board stands out from the background behind it. From the picture shown and the level's
-// gradient over it, in the rows of the screen the board covers, this works out how light the
-// board is to be drawn: as its look is while that stands out enough, deeper on a light
-// picture, lifted towards a pale tint of its colour on a dark one (a night sky, space), for a contrast of about
-// CONTRAST to one. The level colour keeps its hue and the look its pattern; a new picture, a
-// new level or the night dimming the light eases the board to its new tone over EASE seconds.
-// It changes only how the board is drawn (the material's tone): nothing the play reads, and
-// it draws no random numbers. Without drawing (no pictures decoded) it leaves the board be.
+// The board stands out from the background beside it. From the picture shown and the level's
+// gradient over it, in the rows of the screen the board covers (its own place left out), this
+// works out how light the board is to be drawn: as its look is while that stands out enough,
+// deeper on a light picture, lifted towards a pale tint of its colour on a dark one (space, a
+// night sky; glowing a little where the night's dim light cannot make it light enough), for a
+// contrast of about CONTRAST to one (DEEP_CONTRAST for a deep board). The level colour keeps
+// its hue as far as that allows and the look its pattern. A new picture, a new level or the
+// night's light eases the board to its new tone over EASE seconds. It changes only how the
+// board is drawn (the material's tone): nothing the play reads, and it draws no random numbers.
+// A run that draws nothing (no renderer) leaves it be, decoding no picture for it.
 #include <array>
 #include <cstdint>
 #include <vector>
