@@ -96,8 +96,9 @@
     return { args: args, scriptUrl: scriptUrl };
   }
 
-  function download(url, onProgress) {
-    return fetch(url, { credentials: 'same-origin' }).then(function (response) {
+  // `early`: the answer to a request the page's head already made for `url`, if any.
+  function download(url, onProgress, early) {
+    return (early || fetch(url, { credentials: 'same-origin' })).then(function (response) {
       if (!response.ok) throw new Error(url + ': HTTP ' + response.status + ' ' + response.statusText);
       var total = Number(response.headers.get('Content-Length')) || 0;
       if (!response.body || !total) return response.arrayBuffer();
@@ -138,8 +139,10 @@
       };
     }
     show('Tiltball', 'Loading…');
+    var early = window.tiltballEarly || {};
+    window.tiltballEarly = {};  // taken up once: a retry asks again
     var jobs = FILES.filter(function (f) { return !loaded[f]; }).map(function (f) {
-      return download(f, progress(f)).then(function (data) {
+      return download(f, progress(f), early[f]).then(function (data) {
         loaded[f] = data;
         // The code compiles while the rest downloads.
         if (f === 'tiltball.wasm' && !compiled && window.WebAssembly && WebAssembly.compile) {
