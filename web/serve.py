@@ -6,10 +6,13 @@ the wake lock and offline play need a secure page; localhost counts as one, a LA
 Served as a static host should: files that compress (the code, the page, the packed data) go
 out brotli-compressed to a browser that asks for it (gzip otherwise), and files whose names
 carry their content's hash (NAME.HASH.EXT) may be kept for a year; the rest are checked again
-on every load.
+on every load, and a browser that has the current one already hears 304 Not Modified (the
+offline copy's install asks for every file once more). Connections are kept open between
+requests (HTTP/1.1), as a host's are.
 
 Usage: serve.py DIR PORT [CERT KEY]   (PORT 0: any free port; the first line printed says which)
 """
+import email.utils
 import functools
 import gzip
 import http.server
@@ -79,7 +82,24 @@ def choose_encoding(accept):
     return None
 
 
+def not_modified(headers, etag, mtime):
+    """True when a conditional request's validators say the browser has this version."""
+    match = headers.get('If-None-Match')
+    if match is not None:
+        return any(tag.strip() in (etag, '*') for tag in match.split(','))
+    since = headers.get('If-Modified-Since')
+    if since:
+        try:
+            when = email.utils.parsedate_to_datetime(since)
+        except (TypeError, ValueError, IndexError, OverflowError):
+            return False
+        if when is not None and when.tzinfo is not None:
+            return int(mtime) <= when.timestamp()
+    return False
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
                       '.js': 'text/javascript', '.data': 'application/octet-stream',
@@ -105,12 +125,23 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 or not os.path.isfile(path) or self.headers.get('Range')):
             return super().send_head()
         try:
+            st = os.stat(path)
             body = COMPRESSED.get(path, encoding)
         except OSError:
             self.send_error(404, 'File not found')
             return None
+        # One validator per version of the file and coding: its size, time and the coding.
+        etag = '"%x-%x-%s"' % (st.st_size, st.st_mtime_ns, encoding)
+        if not_modified(self.headers, etag, st.st_mtime):
+            self.send_response(304)
+            self.send_header('ETag', etag)
+            self.send_header('Vary', 'Accept-Encoding')
+            self.end_headers()
+            return None
         self.send_response(200)
         self.send_header('Content-Type', self.guess_type(path))
+        self.send_header('ETag', etag)
+        self.send_header('Last-Modified', self.date_time_string(int(st.st_mtime)))
         self.send_header('Content-Encoding', encoding)
         self.send_header('Content-Length', str(len(body)))
         self.send_header('Vary', 'Accept-Encoding')
