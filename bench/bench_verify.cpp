@@ -11,8 +11,8 @@
 //      for VERIFY_BENCH_SECONDS (default 10) while VERIFY_BENCH_WORKERS workers (default: one
 //      for each CPU this process may run on) play the first build's games; p50 and p99 of
 //      finished_at - submitted_at, and the queue left when the feeding stopped. When the
-//      workers cannot keep up with the first rate and no rates were given, the run is repeated
-//      at 80 % of the rate they did reach: what these cores sustain.
+//      workers cannot keep up with the rate and no rates were given, the run is repeated at
+//      80 % of the rate they did reach (up to three times): what these cores sustain.
 //
 // Without a built verifier the stand-in verifier of the tests plays (an instant "playback"),
 // which measures what the queue and the service add; the output says which ran.
@@ -363,7 +363,7 @@ int main() {
                     reached, sent ? cpu / sent : 0.0, playbackMs.c_str(), cpu / wall, p50.c_str(), p99.c_str());
         std::fflush(stdout);
         // The workers fell behind: once more at a rate they did keep up with, unless told the rates.
-        if (!ratesGiven && k + 1 == rates.size() && left > rate && rates.size() < 2) {
+        if (!ratesGiven && k + 1 == rates.size() && left > rate && rates.size() < 4) {
             const int sustained = std::max(1, static_cast<int>(0.8 * reached));
             std::printf("  %d workers fell behind at %d a second; again at %d a second:\n", workers, rate, sustained);
             rates.push_back(sustained);
