@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/ui/UiRenderer.h"
+#include "game/environment/BoardToneController.h"
 #include "game/scenes/Scenes.h"
 
 extern char** environ;
@@ -179,6 +181,7 @@ void BM_GameFrameRendered(benchmark::State& state) {
     }
     Renderer r;
     r.Init();
+    Application::isDrawing = true;  // as in the game's window: what only drawing needs runs too
     {
         BusyPlay play(TILT_ASSET_DIR);
         // The power-ups are collected at the reference size; from here the UI lays out for w x h.
@@ -221,6 +224,7 @@ void BM_GameFrameRendered(benchmark::State& state) {
         Screen::width = 540;
         Screen::height = 960;
     }
+    Application::isDrawing = false;
     r.Shutdown();
 }
 BENCHMARK(BM_GameFrameRendered)
@@ -231,6 +235,33 @@ BENCHMARK(BM_GameFrameRendered)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The board's tone worked out again, as when the picture behind it changes (every thousand
+// points, a new level, the night): how light the background beside the board is, from the
+// picture's small copy, and the tone of the grey look under the level's blue for it. dark:1 on a
+// space picture (the board lifted), dark:0 on a day one (deepened).
+void BM_BoardToneWorkedOut(benchmark::State& state) {
+    using game::BoardToneController;
+    Resources::SetRoot(TILT_ASSET_DIR);
+    const auto picture = Resources::LoadSprite(state.range(0) ? "space_2" : "winter_background");
+    const auto look = Resources::LoadMaterial("Platform_Materials/grey_material");
+    if (!picture || !look || !look->texture || !picture->Decode() || !look->texture->Decode()) {
+        state.SkipWithError("the pictures are not there");
+        return;
+    }
+    const std::array<glm::vec3, 4> gradient{glm::vec3(0, 1, 1), glm::vec3(0, 1, 1), glm::vec3(0, 0.5f, 1),
+                                            glm::vec3(0, 0.5f, 1)};
+    const BoardToneController::Area board{0.25f, 0.75f, 0.46f, 0.52f};
+    float behind = 0.0f;
+    for (auto _ : state) {
+        behind = BoardToneController::BackdropLuminance(picture->SmallCopy(), 540.0f / 960.0f, gradient,
+                                                        {1, 1, 1, 0.42f}, 540.0f / 960.0f, board);
+        const auto l = BoardToneController::MakeLook(&look->texture->SmallCopy(), {0, 0, 1, 1}, glm::vec3(1.16f));
+        benchmark::DoNotOptimize(BoardToneController::ToneFor(l, behind));
+    }
+    state.counters["behind"] = behind;
+}
+BENCHMARK(BM_BoardToneWorkedOut)->ArgName("dark")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Start-up inside the process: the "Game" scene built from nothing and its first frame. With
 // cold:1 the resource cache is emptied first, so every picture, material and sound is loaded

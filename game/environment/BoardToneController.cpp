@@ -210,27 +210,37 @@ bool BoardToneController::Behind(float& luminance) const {
     return luminance >= 0.0f;
 }
 
-bool BoardToneController::LookOf(Material& material, Look& look) const {
-    look.texels.clear();
-    if (material.texture) {
-        const Texture::Thumbnail& small = SmallOf(*material.texture);
-        if (small.empty()) return false;  // not decoded yet: once it is drawn
+BoardToneController::Look BoardToneController::MakeLook(const Texture::Thumbnail* small, glm::vec4 color,
+                                                        glm::vec3 lighting) {
+    Look look;
+    if (small && !small->empty()) {
         // Every other texel of the small copy is plenty to tell how light the look is.
-        const int step = std::max(1, std::max(small.width, small.height) / 16);
-        for (int y = step / 2; y < small.height; y += step)
-            for (int x = step / 2; x < small.width; x += step) look.texels.push_back(Texel(small, x, y));
+        const int step = std::max(1, std::max(small->width, small->height) / 16);
+        for (int y = step / 2; y < small->height; y += step)
+            for (int x = step / 2; x < small->width; x += step) look.texels.push_back(Texel(*small, x, y));
     } else {
         look.texels.push_back(glm::vec3(1.0f));
     }
-    look.color = material.color;
+    look.color = color;
+    look.lighting = lighting;
     look.mean = LookMean(look);
-    look.lighting = glm::vec3(1.0f);
+    return look;
+}
+
+bool BoardToneController::LookOf(Material& material, Look& look) const {
+    const Texture::Thumbnail* small = nullptr;
+    if (material.texture) {
+        small = &SmallOf(*material.texture);
+        if (small->empty()) return false;  // not decoded yet: once it is drawn
+    }
+    glm::vec3 lighting(1.0f);
     if (Light* sun = light ? light->GetComponent<Light>() : nullptr) {
         auto* ctl = gameController ? gameController->GetComponent<MenuGameController>() : nullptr;
         const glm::vec3 up = ctl && ctl->platform ? ctl->platform->transform().up() : glm::vec3(0, 1, 0);
         const float facing = std::max(glm::dot(glm::normalize(up), -sun->transform().forward()), 0.0f);
-        look.lighting = sun->ambient + sun->color * std::max(sun->intensity, 0.0f) * facing;
+        lighting = sun->ambient + sun->color * std::max(sun->intensity, 0.0f) * facing;
     }
+    look = MakeLook(small, material.color, lighting);
     return true;
 }
 

@@ -57,6 +57,9 @@ public:
         glm::vec3 lighting{1.0f};         // what the light makes of a colour on the board's top
         float mean = -1.0f;               // LookMean, once worked out (below 0: not yet)
     };
+    // The look of a board: its picture's small copy (null: a look of colour alone) under the
+    // level colour in a light.
+    static Look MakeLook(const engine::Texture::Thumbnail* small, glm::vec4 color, glm::vec3 lighting);
     // The mean luma of the look under its colour (Material's toneLookMean).
     static float LookMean(const Look& look);
     // The relative luminance of an sRGB colour.
