@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
 
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
@@ -17,9 +18,10 @@ using namespace engine;
 
 namespace {
 
-// The board's look seen from the camera is its lit top and a darker front edge: on the whole a
-// little darker than its top alone; its highlights (the shine and the lit bevel) add to it.
-constexpr float kSeenShare = 0.85f, kHighlight = 0.034f;
+// How the board comes out drawn against what its look and the light make of it: its sides are
+// shaded towards the bottom (kSideShade on the whole), its bevels and the ball's shadow take a
+// little (kSeenShare), its highlights (the shine and the lit bevel) add to it (kHighlight).
+constexpr float kSideShade = 0.92f, kSeenShare = 1.0f, kHighlight = 0.034f;
 // Past this a board is lifted so far, or made so deep, that its look is gone.
 constexpr float kMostLift = 0.88f, kLeastGain = 0.12f;
 // Behind this luminance a light board stands out more than a deep one can.
@@ -96,7 +98,7 @@ BoardToneController::Tone BoardToneController::ToneFor(const Look& look, float b
     const float natural = BoardLuminance(look, {});
     if (behind >= kCrossing) {
         // Deeper: as deep as it takes, never lighter than its look.
-        const float want = (behind + 0.05f) / DEEP_CONTRAST - 0.05f;
+        const float want = (behind + 0.05f) / CONTRAST - 0.05f;
         if (want >= natural) return {};
         const float gain = Solve(kLeastGain, 1.0f, want, [&](float g) { return BoardLuminance(look, {g, 0.0f}); });
         return {gain, 0.0f};
@@ -161,22 +163,72 @@ float BoardToneController::BackdropLuminance(const Texture::Thumbnail& picture, 
     return count > 0 ? static_cast<float>(sum / count) : -1.0f;
 }
 
-BoardToneController::Area BoardToneController::BoardArea() const {
-    Area area;  // where the boards are when there is no camera to tell
+bool BoardToneController::ViewProjection(glm::mat4& viewProj, glm::mat4& model, glm::vec3& eye, glm::vec3& lo,
+                                         glm::vec3& hi) const {
     auto* ctl = gameController ? gameController->GetComponent<MenuGameController>() : nullptr;
     Camera* cam = camera ? camera->GetComponent<Camera>() : nullptr;
-    if (!ctl || !ctl->platform || !cam || Screen::height <= 0) return area;
+    if (!ctl || !ctl->platform || !cam || Screen::height <= 0) return false;
     const Transform& ct = cam->transform();
-    const glm::vec3 eye = ct.position();
+    eye = ct.position();
     const float aspect = static_cast<float>(Screen::width) / static_cast<float>(Screen::height);
     // As the scene is drawn: x mirrored in view space (the world is left-handed).
-    const glm::mat4 viewProj = glm::perspective(glm::radians(cam->fieldOfView), aspect, cam->nearClip, cam->farClip) *
-                               glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1)) *
-                               glm::lookAt(eye, eye + ct.forward(), ct.up());
-    const glm::mat4 model = ctl->platform->transform().localToWorldMatrix();
+    viewProj = glm::perspective(glm::radians(cam->fieldOfView), aspect, cam->nearClip, cam->farClip) *
+               glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1)) * glm::lookAt(eye, eye + ct.forward(), ct.up());
+    model = ctl->platform->transform().localToWorldMatrix();
+    lo = glm::vec3(-0.5f);
+    hi = glm::vec3(0.5f);
+    auto* mr = ctl->platform->GetComponent<MeshRenderer>();
+    if (mr && mr->mesh) mr->mesh->Bounds(lo, hi);  // a curved board fills only a band of its unit box
+    return true;
+}
+
+// The light on the board as the camera sees it: its top and the sides that face the camera
+// (shaded a little towards the bottom), each by the share of the screen it covers.
+glm::vec3 BoardToneController::SeenLighting() const {
+    Light* sun = light ? light->GetComponent<Light>() : nullptr;
+    if (!sun) return glm::vec3(1.0f);
+    const glm::vec3 toLight = -sun->transform().forward();
+    auto lit = [&](glm::vec3 n) {
+        return sun->ambient + sun->color * std::max(sun->intensity, 0.0f) * std::max(glm::dot(n, toLight), 0.0f);
+    };
+    glm::mat4 viewProj, model;
+    glm::vec3 eye, lo, hi;
+    if (!ViewProjection(viewProj, model, eye, lo, hi)) return lit(glm::vec3(0, 1, 0));
+    const glm::vec3 middle = 0.5f * (lo + hi), half = 0.5f * (hi - lo);
+    const float aspect = static_cast<float>(Screen::width) / static_cast<float>(Screen::height);
+    auto onScreen = [&](glm::vec3 p) {
+        const glm::vec4 clip = viewProj * model * glm::vec4(p, 1.0f);
+        return clip.w > 0.0f ? glm::vec2(clip.x / clip.w * aspect, clip.y / clip.w) : glm::vec2(0.0f);
+    };
+    glm::vec3 sum(0.0f);
+    float area = 0.0f;
+    // The faces of the mesh's box: +y (the top), then the four sides.
+    const glm::vec3 normals[5] = {{0, 1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int f = 0; f < 5; ++f) {
+        const glm::vec3 n = normals[f];
+        const glm::vec3 u = (f == 0 ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0)) * half * 2.0f;
+        const glm::vec3 v = glm::cross(n, glm::normalize(u)) * half * 2.0f;
+        const glm::vec3 centre = middle + n * half;
+        const glm::vec3 worldNormal = glm::normalize(glm::vec3(glm::transpose(glm::inverse(model)) * glm::vec4(n, 0)));
+        if (glm::dot(worldNormal, eye - glm::vec3(model * glm::vec4(centre, 1.0f))) <= 0.0f) continue;  // turned away
+        const glm::vec2 a = onScreen(centre - 0.5f * u - 0.5f * v), b = onScreen(centre + 0.5f * u - 0.5f * v),
+                        c = onScreen(centre + 0.5f * u + 0.5f * v), d = onScreen(centre - 0.5f * u + 0.5f * v);
+        const float faceArea = 0.5f * std::fabs((a.x * b.y - b.x * a.y) + (b.x * c.y - c.x * b.y) +
+                                                (c.x * d.y - d.x * c.y) + (d.x * a.y - a.x * d.y));
+        sum += lit(worldNormal) * (f == 0 ? 1.0f : kSideShade) * faceArea;
+        area += faceArea;
+    }
+    return area > 0.0f ? sum / area : lit(glm::vec3(0, 1, 0));
+}
+
+BoardToneController::Area BoardToneController::BoardArea() const {
+    Area area;  // where the boards are when there is no camera to tell
+    glm::mat4 viewProj, model;
+    glm::vec3 eye, lo, hi;
+    if (!ViewProjection(viewProj, model, eye, lo, hi)) return area;
     Area seen{1.0f, 0.0f, 1.0f, 0.0f};
     for (int i = 0; i < 8; ++i) {
-        const glm::vec4 corner(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f, 1.0f);
+        const glm::vec4 corner(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1.0f);
         const glm::vec4 clip = viewProj * model * corner;
         if (clip.w <= 0.0f) return area;  // behind the camera: not where it is drawn
         const float x = 0.5f * (1.0f + clip.x / clip.w), y = 0.5f * (1.0f - clip.y / clip.w);
@@ -233,14 +285,7 @@ bool BoardToneController::LookOf(Material& material, Look& look) const {
         small = &SmallOf(*material.texture);
         if (small->empty()) return false;  // not decoded yet: once it is drawn
     }
-    glm::vec3 lighting(1.0f);
-    if (Light* sun = light ? light->GetComponent<Light>() : nullptr) {
-        auto* ctl = gameController ? gameController->GetComponent<MenuGameController>() : nullptr;
-        const glm::vec3 up = ctl && ctl->platform ? ctl->platform->transform().up() : glm::vec3(0, 1, 0);
-        const float facing = std::max(glm::dot(glm::normalize(up), -sun->transform().forward()), 0.0f);
-        lighting = sun->ambient + sun->color * std::max(sun->intensity, 0.0f) * facing;
-    }
-    look = MakeLook(small, material.color, lighting);
+    look = MakeLook(small, material.color, SeenLighting());
     return true;
 }
 

@@ -4,15 +4,16 @@
 // works out how light the board is to be drawn: as its look is while that stands out enough,
 // deeper on a light picture, lifted towards a pale tint of its colour on a dark one (space, a
 // night sky; glowing a little where the night's dim light cannot make it light enough), for a
-// contrast of about CONTRAST to one (DEEP_CONTRAST for a deep board). The level colour keeps
-// its hue as far as that allows and the look its pattern. A new picture, a new level or the
-// night's light eases the board to its new tone over EASE seconds. It changes only how the
-// board is drawn (the material's tone): nothing the play reads, and it draws no random numbers.
-// A run that draws nothing (no renderer) leaves it be, decoding no picture for it.
+// contrast of about CONTRAST to one. The level colour keeps its hue as far as that allows and
+// the look its pattern. A new picture, a new level or the night's light eases the board to its
+// new tone over EASE seconds. It changes only how the board is drawn (the material's tone):
+// nothing the play reads, and it draws no random numbers. A run that draws nothing (no
+// renderer) leaves it be, decoding no picture for it.
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -29,10 +30,9 @@ namespace game {
 
 class BoardToneController : public engine::Component {
 public:
-    // The contrast aimed at (3 is the least the board may show): a little more for a deep board,
-    // whose shine and lit edges, which do not deepen with it, make it lighter than it is aimed.
-    static constexpr float CONTRAST = 3.8f;
-    static constexpr float DEEP_CONTRAST = 4.0f;
+    // The contrast aimed at: drawn, the board comes out within a tenth or so of it, and 3 is the
+    // least it may show.
+    static constexpr float CONTRAST = 4.0f;
     static constexpr float EASE = 0.5f;      // seconds from one tone to the next
 
     // Set in the scene.
@@ -54,7 +54,7 @@ public:
     struct Look {
         std::vector<glm::vec3> texels;    // the look's picture in small (colour values 0..1)
         glm::vec4 color{1.0f};            // the level colour tinting it
-        glm::vec3 lighting{1.0f};         // what the light makes of a colour on the board's top
+        glm::vec3 lighting{1.0f};         // what the light makes of a colour on the board as seen
         float mean = -1.0f;               // LookMean, once worked out (below 0: not yet)
     };
     // The look of a board: its picture's small copy (null: a look of colour alone) under the
@@ -91,6 +91,9 @@ private:
     bool Behind(float& luminance) const;
     bool LookOf(engine::Material& material, Look& look) const;
     Area BoardArea() const;
+    glm::vec3 SeenLighting() const;
+    // The camera's view and projection, the board's placing and the box its mesh fills.
+    bool ViewProjection(glm::mat4& viewProj, glm::mat4& model, glm::vec3& eye, glm::vec3& lo, glm::vec3& hi) const;
 
     // What the tone was worked out from: it is worked out again when one of them changes.
     std::uint64_t pictureSerial_ = 0;
