@@ -107,14 +107,14 @@ function(tilt_web_site target)
     list(APPEND _icons COMMAND ${RSVG_CONVERT} -w ${px} -h ${px} ${_icon} -o ${TILT_WEB_SITE}/icons/icon-${px}.png)
   endforeach()
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/index.html
-            ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/phone.js
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/phone.js
             ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${TILT_WEB_ASSETS}/ui/icon.png ${TILT_WEB_SITE}/
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TILT_WEB_SITE}/icons
     ${_icons}
-    # Last: the offline copy's version is a hash of everything above.
+    # Last: the page, told the sizes of the code and the first screen, and the offline copy's
+    # version, a hash of everything above.
     COMMAND ${CMAKE_COMMAND} -DSITE=${TILT_WEB_SITE} -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/sw.js
-            -P ${PROJECT_SOURCE_DIR}/web/site-version.cmake
+            -DPAGE=${PROJECT_SOURCE_DIR}/web/index.html -P ${PROJECT_SOURCE_DIR}/web/site-version.cmake
     VERBATIM)
   # The page's files are not linked in: a change to one alone still rebuilds the site.
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html

@@ -96,11 +96,14 @@
     return { args: args, scriptUrl: scriptUrl };
   }
 
-  // `early`: the answer to a request the page's head already made for `url`, if any.
-  function download(url, onProgress, early) {
+  // `early`: the answer to a request the page's head already made for `url`, if any; `size`: the
+  // bytes the file has, when the page knows (a compressed answer's Content-Length counts what
+  // came over the network, not the bytes the body gives).
+  function download(url, onProgress, early, size) {
     return (early || fetch(url, { credentials: 'same-origin' })).then(function (response) {
       if (!response.ok) throw new Error(url + ': HTTP ' + response.status + ' ' + response.statusText);
-      var total = Number(response.headers.get('Content-Length')) || 0;
+      var coding = (response.headers.get('Content-Encoding') || 'identity').toLowerCase();
+      var total = size || (coding === 'identity' ? Number(response.headers.get('Content-Length')) || 0 : 0);
       if (!response.body || !total) return response.arrayBuffer();
       var reader = response.body.getReader(), parts = [], got = 0;
       function pump() {
@@ -112,7 +115,7 @@
           }
           parts.push(step.value);
           got += step.value.length;
-          onProgress(got, total);
+          onProgress(Math.min(got, total), total);
           return pump();
         });
       }
@@ -127,7 +130,10 @@
   function megabytes(n) { return (n / 1e6).toFixed(1); }
 
   function fetchAll(cmd) {
-    var sizes = {};
+    // Each file's [bytes in, bytes in all]; the total is known from the start where the build
+    // wrote the sizes in.
+    var known = window.tiltballSizes || {}, sizes = {};
+    FILES.forEach(function (f) { if (!loaded[f] && known[f] > 0) sizes[f] = [0, known[f]]; });
     function progress(name) {
       return function (got, total) {
         sizes[name] = [got, total];
@@ -142,7 +148,7 @@
     var early = window.tiltballEarly || {};
     window.tiltballEarly = {};  // taken up once: a retry asks again
     var jobs = FILES.filter(function (f) { return !loaded[f]; }).map(function (f) {
-      return download(f, progress(f), early[f]).then(function (data) {
+      return download(f, progress(f), early[f], known[f]).then(function (data) {
         loaded[f] = data;
         // The code compiles while the rest downloads.
         if (f === 'tiltball.wasm' && !compiled && window.WebAssembly && WebAssembly.compile) {

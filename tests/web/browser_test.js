@@ -7,7 +7,7 @@
 // Usage: node browser_test.js SITE_DIR DESKTOP_TILTBALL
 'use strict';
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -230,6 +230,37 @@ test('menu, settings and shop show the same texts and store the same values as o
   const keep = (l) => l.startsWith('[dump] ') || l.startsWith('[pref] ');
   assert.ok(desktop.filter(keep).length > 20, 'the desktop run printed its dumps');
   assert.deepEqual(web.filter(keep), desktop.filter(keep));
+});
+
+test('served compressed, as web/serve.py serves it, the loading screen counts the files\' own bytes up to their total', async () => {
+  const server = spawn('/usr/bin/python3', [path.join(HERE, '..', '..', 'web', 'serve.py'), SITE, '0'],
+                       { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, TILT_SERVE_QUIET: '1' } });
+  try {
+    const first = await new Promise((resolve, reject) => {
+      server.on('exit', (code) => reject(new Error(`serve.py stopped (${code})`)));
+      server.stdout.once('data', (d) => resolve(d.toString()));
+    });
+    const port = /127\.0\.0\.1:(\d+)/.exec(first)[1];
+    const { page, waitFor } = await openPage(browser, 'about:blank');
+    await page.evaluateOnNewDocument(() => {
+      window.__loading = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        const text = document.getElementById('message-text');
+        new MutationObserver(() => window.__loading.push(text.textContent)).observe(text, { childList: true, subtree: true, characterData: true });
+      });
+    });
+    await page.goto(`http://127.0.0.1:${port}/?size=540x960&frames=5`);
+    assert.equal(await waitFor(/^\[exit\] /, 120000), '[exit] 0');
+    const seen = (await page.evaluate(() => window.__loading)).map((t) => /([\d.]+) of ([\d.]+) MB/.exec(t)).filter(Boolean);
+    await page.close();
+    const total = ['tiltball.wasm', 'tiltball.data'].reduce((n, f) => n + fs.statSync(path.join(SITE, f)).size, 0) / 1e6;
+    assert.ok(seen.length > 0, 'the loading screen said how far it was');
+    for (const [text, got, of] of seen) {
+      assert.ok(Math.abs(Number(of) - total) <= 0.05 && Number(got) <= Number(of), `${text} (the files are ${total.toFixed(1)} MB)`);
+    }
+  } finally {
+    server.kill();
+  }
 });
 
 test('where IndexedDB is refused, or never answers, the game plays on a store in memory and says so once', async () => {
