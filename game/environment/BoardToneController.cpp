@@ -296,7 +296,8 @@ void BoardToneController::Update() {
     Material* material = mr ? mr->material() : nullptr;
     if (!material || !material->tintKeepsLook) return;
 
-    // Worked out again only when what it depends on changes (a picture, a level, the light).
+    // Worked out again only when what it depends on changes (a picture, a level, the light, the
+    // screen's shape, which crops the picture).
     const Texture* picture = background ? background->sprite.get() : nullptr;
     const Texture* grad = gradient ? gradient->sprite.get() : nullptr;
     Light* sun = light ? light->GetComponent<Light>() : nullptr;
@@ -304,7 +305,8 @@ void BoardToneController::Update() {
                          (picture && picture->version != pictureVersion_) ||
                          (grad && grad->version != gradientVersion_) ||
                          (gradient && gradient->color != gradientColor_) || material->color != boardColor_ ||
-                         (sun && sun->intensity != lightIntensity_);
+                         (sun && sun->intensity != lightIntensity_) || Screen::width != screenWidth_ ||
+                         Screen::height != screenHeight_;
     if (changed) {
         Look look;
         if (Behind(behind) && LookOf(*material, look)) {
@@ -314,6 +316,8 @@ void BoardToneController::Update() {
             gradientColor_ = gradient ? gradient->color : glm::vec4(0.0f);
             boardColor_ = material->color;
             lightIntensity_ = sun ? sun->intensity : -1.0f;
+            screenWidth_ = Screen::width;
+            screenHeight_ = Screen::height;
             const bool first = !known || material != material_;
             material_ = material;
             target = ToneFor(look, behind);

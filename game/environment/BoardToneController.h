@@ -100,6 +100,7 @@ private:
     unsigned pictureVersion_ = 0, gradientVersion_ = 0;
     glm::vec4 gradientColor_{0.0f}, boardColor_{0.0f};
     float lightIntensity_ = -1.0f;
+    int screenWidth_ = 0, screenHeight_ = 0;
     const engine::Material* material_ = nullptr;
     Tone from_;
     float lookMean_ = 0.0f;
