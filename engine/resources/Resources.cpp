@@ -92,6 +92,15 @@ bool Resources::AllArrived() {
     allArrived = true;
     return true;
 }
+bool Resources::ArrivedUnder(const std::string& folder) {
+    if (allArrived) return true;
+    const std::string prefix = (fs::path(root) / folder).string() + "/";
+    std::error_code ec;
+    for (const std::string& f : laterFiles)
+        if (f.starts_with(prefix) && !fs::is_regular_file(f, ec)) return false;
+    return true;
+}
+
 const std::string& Resources::Root() { return root; }
 
 void Resources::ClearCache() {

@@ -32,6 +32,9 @@ public:
     // True once every listed file is there (always true with none listed): what shows or plays
     // them waits for it.
     static bool AllArrived();
+    // True once every listed file in the folder `folder` (under the root, "ui/shop") or below it
+    // is there: what needs only those waits for no more.
+    static bool ArrivedUnder(const std::string& folder);
     // Lets go of the GPU copies (and decoded pixels) of the pictures that nothing but this cache
     // holds any more, a material's texture too: the scene that showed them is gone. Their files
     // give them back when they are drawn again.

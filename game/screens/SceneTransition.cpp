@@ -84,9 +84,10 @@ void TransitionAnimator::Place() {
 Routine SceneTransition::LoadScene(std::string sceneName) {
     if (TransitionAnimator* a = animator.get()) a->SetTrigger(TransitionAnimator::ANIMATE_TRIGGER);
     co_await WaitForSeconds{TRANSITION_TIME};
-    // In the browser the shop's pictures may still be downloading: the curtain stays closed
-    // until they are there.
-    if (sceneName == GameConstants::SHOP_SCENE) co_await WaitUntil{[] { return Resources::AllArrived(); }};
+    // In the browser the shop's pictures and the looks' textures may still be downloading: the
+    // curtain stays closed until they are there (not for the rest, which the shop never shows).
+    if (sceneName == GameConstants::SHOP_SCENE)
+        co_await WaitUntil{[] { return Resources::ArrivedUnder("ui/shop") && Resources::ArrivedUnder("textures"); }};
     SceneManager::LoadSceneAsync(sceneName);
 }
 

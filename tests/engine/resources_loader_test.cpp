@@ -117,8 +117,13 @@ TEST(ResourcesLater, ListedFilesLoadBeforeTheyArriveAndWorkOnceThere) {
     EXPECT_EQ(Resources::LoadSprite("escape"), nullptr);  // never listed
     EXPECT_TRUE(log.StartingWith("Texture:").empty());
 
+    EXPECT_FALSE(Resources::ArrivedUnder("pictures"));
+    EXPECT_TRUE(Resources::ArrivedUnder("pict"));  // a folder, not the start of a name
+    EXPECT_TRUE(Resources::ArrivedUnder("ui/shop"));  // nothing listed there
     fs::copy_file(built / "pictures/space_1.jpg", root / "pictures/space_1.jpg");
     EXPECT_FALSE(Resources::AllArrived());  // the sound is still on its way
+    EXPECT_TRUE(Resources::ArrivedUnder("pictures"));
+    EXPECT_FALSE(Resources::ArrivedUnder("sounds"));
     EXPECT_TRUE(picture->Arrived());
     EXPECT_TRUE(picture->Decode());
     EXPECT_EQ(picture->pixels.size(), size_t(540) * 960 * 4);
