@@ -19,6 +19,12 @@ const DESKTOP = path.resolve(process.argv[3] || '');
 const HERE = __dirname;
 const DT = '0.0166666675';
 
+// ctest runs the file in two halves side by side (TILT_WEB_HALF=1 or 2); a test given no half,
+// or a run with none set, runs whatever the half.
+const HALF = process.env.TILT_WEB_HALF || '';
+const inHalf = (half, name, fn) =>
+  test(name, { skip: HALF !== '' && HALF !== String(half) && 'in the other half' }, fn);
+
 let server, base, browser, closeBrowser;
 const failing = new Set();  // file names the server answers with 503
 
@@ -98,7 +104,7 @@ async function colourSpread(dataUrl) {
   }
 }
 
-test('a round trip plays, the store survives a reload, and the picture shows the game', async () => {
+inHalf(1, 'a round trip plays, the store survives a reload, and the picture shows the game', async () => {
   const context = await browser.createBrowserContext();  // its own IndexedDB: a fresh store
   try {
     const lines = await play({ seed: '2', dt: DT, 'dump-prefs': '1', size: '540x960', script: 'tests/web/round.txt' },
@@ -168,7 +174,7 @@ test('a round trip plays, the store survives a reload, and the picture shows the
   }
 });
 
-test('a game recorded in the browser plays back outside it, under node, with every checkpoint matching', async () => {
+inHalf(1, 'a game recorded in the browser plays back outside it, under node, with every checkpoint matching', async () => {
   const context = await browser.createBrowserContext();
   const file = path.join(os.tmpdir(), `tiltball-web-replay-${process.pid}.tbrp`);
   try {
@@ -206,7 +212,7 @@ test('a game recorded in the browser plays back outside it, under node, with eve
   }
 });
 
-test('menu, settings and shop show the same texts and store the same values as on desktop', async () => {
+inHalf(2, 'menu, settings and shop show the same texts and store the same values as on desktop', async () => {
   const query = { seed: '1', dt: DT, 'dump-prefs': '1', 'pref-int': 'TotalScore=18000', size: '540x960',
                   script: 'tests/web/consistency.txt' };
   const context = await browser.createBrowserContext();
@@ -232,7 +238,7 @@ test('menu, settings and shop show the same texts and store the same values as o
   assert.deepEqual(web.filter(keep), desktop.filter(keep));
 });
 
-test('served compressed, as web/serve.py serves it, the loading screen counts the files\' own bytes up to their total', async () => {
+inHalf(2, 'served compressed, as web/serve.py serves it, the loading screen counts the files\' own bytes up to their total', async () => {
   const server = spawn('/usr/bin/python3', [path.join(HERE, '..', '..', 'web', 'serve.py'), SITE, '0'],
                        { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, TILT_SERVE_QUIET: '1' } });
   try {
@@ -263,7 +269,7 @@ test('served compressed, as web/serve.py serves it, the loading screen counts th
   }
 });
 
-test('where IndexedDB is refused, or never answers, the game plays on a store in memory and says so once', async () => {
+inHalf(2, 'where IndexedDB is refused, or never answers, the game plays on a store in memory and says so once', async () => {
   const cases = [
     { why: 'refused', said: /^Storage: IndexedDB is not available \(refused\)/,
       hook: () => {
@@ -309,7 +315,7 @@ async function message(page) {
   }));
 }
 
-test('the page says why the game cannot run: no WebGL 2, a failed download (retry), a bad flag', async () => {
+inHalf(2, 'the page says why the game cannot run: no WebGL 2, a failed download (retry), a bad flag', async () => {
   // No WebGL 2.
   {
     const { page } = await openPage(browser, 'about:blank');
