@@ -270,7 +270,10 @@ test(`${ENGINE}: left for another page of the site and come back, then opened in
       await sleep(1500);
     }
     assert.equal((await storedPrefs(tab)).get('TotalScore'), String(total), tab.lines.slice(from).join('\n'));
-    assert.deepEqual(bad(tab.lines), []);
+    // Firefox reports the rest's download, cut short as the page is left, as an error of that
+    // page; the page's next load fetches it again.
+    const cutShort = /^\[pageerror\] Failed to load ‘[^’]*\/later\.[0-9a-f]{16}\.bin’/;
+    assert.deepEqual(bad(tab.lines).filter((l) => !cutShort.test(l)), []);
   } finally {
     await tab.close();
   }
