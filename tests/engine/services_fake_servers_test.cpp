@@ -20,6 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/services/OnlineGameServices.h"
+#include "ReplayBytes.h"
 
 namespace {
 using namespace engine;
@@ -116,20 +117,8 @@ int ClosedPort() {
 
 const std::string kSignedUp = R"({"player":7,"token":"AbCdEfGhIjKlMnOpQrStUvWxYz0123456789_-abcde","name":"Player 7"})";
 
-// A finished game's replay as the game writes it: the fixed header with its claims (a score of
-// 500 in a minute), then a body.
-std::vector<std::uint8_t> Replay() {
-    std::string r = "TBRP";
-    auto put = [&r](std::uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) r.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    put(1, 2);
-    r.push_back(4);
-    r += "test";
-    put(3600, 4), put(60000, 4), put(500, 8), put(500, 8), put(500, 8), put(1, 4);
-    r += "frames";
-    return {r.begin(), r.end()};
-}
+// A finished game's replay as the game writes it (a score of 500 in a minute).
+std::vector<std::uint8_t> Replay() { return tilt_test::ReplayBytes(500); }
 
 TEST(OnlineFakeServers, TheQueueKeepsEveryGameUntilTheServiceItselfAnswers) {
     Debug::SetStderrEnabled(false);

@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/services/OnlineGameServices.h"
+#include "ReplayBytes.h"
 
 namespace {
 using namespace engine;
@@ -100,17 +101,7 @@ TEST_F(OnlineServices, BadReportsAndUrlsAreRefused) {
 
 // A replay as the game writes it: the fixed header with its claims, then a body.
 std::vector<std::uint8_t> Replay(std::int64_t score, const std::string& body = "frames") {
-    std::string r = "TBRP";
-    auto put = [&r](std::uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) r.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    put(1, 2);
-    r.push_back(4);
-    r += "test";
-    put(3600, 4), put(60000, 4), put(static_cast<std::uint64_t>(score), 8), put(static_cast<std::uint64_t>(score), 8);
-    put(static_cast<std::uint64_t>(score), 8), put(1, 4);
-    r += body;
-    return {r.begin(), r.end()};
+    return tilt_test::ReplayBytes(score, body);
 }
 
 std::string Text(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
