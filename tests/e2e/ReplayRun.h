@@ -48,6 +48,20 @@ inline void Write(const std::filesystem::path& p, const std::vector<std::uint8_t
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
+// The score the run's last finished game ended with. "Score" holds the score last shown, which a
+// game still running when the run quit (the built-in player's next one) may have written at its
+// first fall; a demo run's summary names each finished game's score.
+inline std::string LastFinishedScore(const std::string& args, std::map<std::string, std::string>& prefs) {
+    std::smatch demo;
+    if (!std::regex_search(args, demo, std::regex(R"(--demo (\S+))"))) return prefs["Score"];
+    std::ifstream summary(demo[1].str() + "/demo-summary.txt");
+    std::string line, last = prefs["Score"];
+    const std::regex game(R"(^  game \d+: score (-?\d+))");
+    for (std::smatch m; std::getline(summary, line);)
+        if (std::regex_search(line, m, game)) last = m[1];
+    return last;
+}
+
 // Records a game, then checks both players give back its end. Returns the replay's path.
 inline std::filesystem::path RecordAndPlayBack(const std::filesystem::path& dir, const std::string& args, int falls) {
     const auto file = dir / "game.tbrp";
@@ -55,6 +69,7 @@ inline std::filesystem::path RecordAndPlayBack(const std::filesystem::path& dir,
     EXPECT_EQ(rec.status, 0) << rec.output.substr(0, 2000);
     EXPECT_TRUE(rec.Has("Replay of the last finished game written to")) << rec.output.substr(0, 2000);
     auto prefs = Prefs(rec.output);
+    const std::string score = LastFinishedScore(args, prefs);
 
     GameRun play = RunGame("--headless --no-render --replay " + file.string());
     GameRun verify = RunVerify(file.string());
@@ -67,7 +82,7 @@ inline std::filesystem::path RecordAndPlayBack(const std::filesystem::path& dir,
             continue;
         }
         EXPECT_GT(std::stoi(m[1]), 100);
-        EXPECT_EQ(m[2], prefs["Score"]);
+        EXPECT_EQ(m[2], score);
         EXPECT_EQ(m[3], prefs["BestScore"]);
         EXPECT_EQ(m[4], m[5]);
         EXPECT_GE(std::stoi(m[5]), 2);
