@@ -89,7 +89,11 @@ function prefs(lines) {
     return [l.slice(7, eq), l.slice(eq + 1)];
   }));
 }
-const bad = (lines) => lines.filter((l) => /\[pageerror\]|Aborted|Input script line|could not be (loaded|opened)|not available \(it did not answer/.test(l));
+// Firefox reports the rest's download, cut short when a page is left before it has arrived, as
+// an error of the page being left; that is no fault (the page's next load fetches it again).
+const cutShort = /^\[pageerror\] Failed to load ‘[^’]*\/later\.[0-9a-f]{16}\.bin’\. A ServiceWorker intercepted/;
+const bad = (lines) => lines.filter((l) => !cutShort.test(l) &&
+  /\[pageerror\]|Aborted|Input script line|could not be (loaded|opened)|not available \(it did not answer/.test(l));
 
 // The game's lines from `from` on until its "[exit]" line, which must say 0.
 async function toExit(tab, from = 0, ms = 300000) {
@@ -270,10 +274,7 @@ test(`${ENGINE}: left for another page of the site and come back, then opened in
       await sleep(1500);
     }
     assert.equal((await storedPrefs(tab)).get('TotalScore'), String(total), tab.lines.slice(from).join('\n'));
-    // Firefox reports the rest's download, cut short as the page is left, as an error of that
-    // page; the page's next load fetches it again.
-    const cutShort = /^\[pageerror\] Failed to load ‘[^’]*\/later\.[0-9a-f]{16}\.bin’/;
-    assert.deepEqual(bad(tab.lines).filter((l) => !cutShort.test(l)), []);
+    assert.deepEqual(bad(tab.lines), []);
   } finally {
     await tab.close();
   }
