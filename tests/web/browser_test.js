@@ -19,8 +19,8 @@ const DESKTOP = path.resolve(process.argv[3] || '');
 const HERE = __dirname;
 const DT = '0.0166666675';
 
-// ctest runs the file in three parts side by side (TILT_WEB_PART=1, 2 or 3); a test given no
-// part, or a run with none set, runs whatever the part.
+// ctest runs the file in two parts side by side (TILT_WEB_PART=1 or 2); a test given no part,
+// or a run with none set, runs whatever the part.
 const PART = process.env.TILT_WEB_PART || '';
 const inPart = (part, name, fn) =>
   test(name, { skip: PART !== '' && PART !== String(part) && 'in another part' }, fn);
@@ -174,7 +174,7 @@ inPart(1, 'a round trip plays, the store survives a reload, and the picture show
   }
 });
 
-inPart(2, 'a game recorded in the browser plays back outside it, under node, with every checkpoint matching', async () => {
+inPart(1, 'a game recorded in the browser plays back outside it, under node, with every checkpoint matching', async () => {
   const context = await browser.createBrowserContext();
   const file = path.join(os.tmpdir(), `tiltball-web-replay-${process.pid}.tbrp`);
   try {
@@ -212,7 +212,7 @@ inPart(2, 'a game recorded in the browser plays back outside it, under node, wit
   }
 });
 
-inPart(3, 'menu, settings and shop show the same texts and store the same values as on desktop', async () => {
+inPart(2, 'menu, settings and shop show the same texts and store the same values as on desktop', async () => {
   const query = { seed: '1', dt: DT, 'dump-prefs': '1', 'pref-int': 'TotalScore=18000', size: '540x960',
                   script: 'tests/web/consistency.txt' };
   const context = await browser.createBrowserContext();
@@ -238,7 +238,7 @@ inPart(3, 'menu, settings and shop show the same texts and store the same values
   assert.deepEqual(web.filter(keep), desktop.filter(keep));
 });
 
-inPart(3, 'served compressed, as web/serve.py serves it, the loading screen counts the files\' own bytes up to their total', async () => {
+inPart(2, 'served compressed, as web/serve.py serves it, the loading screen counts the files\' own bytes up to their total', async () => {
   const server = spawn('/usr/bin/python3', [path.join(HERE, '..', '..', 'web', 'serve.py'), SITE, '0'],
                        { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, TILT_SERVE_QUIET: '1' } });
   try {
@@ -269,7 +269,7 @@ inPart(3, 'served compressed, as web/serve.py serves it, the loading screen coun
   }
 });
 
-inPart(3, 'where IndexedDB is refused, or never answers, the game plays on a store in memory and says so once', async () => {
+inPart(2, 'where IndexedDB is refused, or never answers, the game plays on a store in memory and says so once', async () => {
   const cases = [
     { why: 'refused', said: /^Storage: IndexedDB is not available \(refused\)/,
       hook: () => {
@@ -315,7 +315,7 @@ async function message(page) {
   }));
 }
 
-inPart(3, 'the page says why the game cannot run: no WebGL 2, a failed download (retry), a bad flag', async () => {
+inPart(2, 'the page says why the game cannot run: no WebGL 2, a failed download (retry), a bad flag', async () => {
   // No WebGL 2.
   {
     const { page } = await openPage(browser, 'about:blank');
