@@ -21,7 +21,8 @@ BULLET_VERSION=$(version_of libbullet-dev)
 SQLITE_VERSION=$(version_of libsqlite3-dev)
 [ -n "$BULLET_VERSION" ] && [ -n "$SQLITE_VERSION" ] || {
     echo "web/deps.sh: libbullet-dev and libsqlite3-dev must be installed (./run installs them)" >&2; exit 1; }
-EMCC_VERSION=$(emcc --version 2>/dev/null | head -n1)
+# (sed, not head: head leaves the pipe early and emcc, killed by SIGPIPE, would fail the script.)
+EMCC_VERSION=$(emcc --version 2>/dev/null | sed -n 1p)
 KEY=$( { echo "bullet=$BULLET_VERSION sqlite3=$SQLITE_VERSION $EMCC_VERSION"; cat "$0"; } | sha256sum | cut -c1-16)
 PREFIX=$CACHE_ROOT/$KEY
 
