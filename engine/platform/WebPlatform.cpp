@@ -66,6 +66,9 @@ struct WebEvent {
     float x = 0, y = 0, z = 0;  // CSS pixels of the canvas for the pointer, rad/s for the gyro
 };
 std::vector<WebEvent> gEvents;
+// Set once the game has ended: nothing the page does reaches it any more (a page being left or
+// reloaded after the quit still hides itself, and that must not run into the stopped game).
+bool gStopped = false;
 bool gFingerDown = false;
 long gPrimaryFinger = 0;
 bool gScreenSaverOff = false;   // the game asked for a screen that never sleeps
@@ -205,10 +208,12 @@ void Close() {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void tilt_web_gyro(float x, float y, float z) {
+    if (engine::platform::gStopped) return;
     engine::platform::gEvents.push_back({engine::platform::WebEvent::Type::Gyro, engine::KeyCode::Count, false, x, y, z});
 }
 
 EMSCRIPTEN_KEEPALIVE void tilt_web_visibility(int hidden) {
+    if (engine::platform::gStopped) return;
     engine::AppSetFocus(hidden == 0);
     tilt_audio_suspend(hidden);
     if (hidden) {
@@ -244,6 +249,13 @@ EMSCRIPTEN_KEEPALIVE void tilt_web_print_layout() {
 namespace engine {
 namespace {
 
+// The game has ended with STATUS: the page's events are let go, then the page is told.
+void Finish(int status) {
+    platform::gStopped = true;
+    emscripten_html5_remove_all_event_listeners();
+    tilt_exit(status);
+}
+
 void WebFrame() {
     static bool first = true;
     const bool more = AppFrame();
@@ -253,7 +265,7 @@ void WebFrame() {
     }
     if (more) return;
     emscripten_cancel_main_loop();
-    tilt_exit(StopApp());  // writes the store back, then prints "[exit] STATUS"
+    Finish(StopApp());  // writes the store back, then prints "[exit] STATUS"
 }
 
 }  // namespace
@@ -263,7 +275,7 @@ int RunApp(int argc, char** argv, const AppHooks& hooks) {
     PlayerPrefs::SetCommitListener([] { tilt_store_changed(); });
     LeaderboardStore::SetCommitListener([] { tilt_store_changed(); });
     if (auto status = StartApp(argc, argv, hooks)) {
-        tilt_exit(*status);
+        Finish(*status);
         return *status;
     }
     // A replay checked with nothing to draw (node web/replay.js) runs as fast as it goes: no
@@ -272,7 +284,7 @@ int RunApp(int argc, char** argv, const AppHooks& hooks) {
     if (!opt.replayFile.empty() && opt.noRender) {
         while (AppFrame()) {
         }
-        tilt_exit(StopApp());
+        Finish(StopApp());
         return 0;
     }
     // The browser's animation frames pace the loop; main does not return past this point.
