@@ -487,16 +487,21 @@ void Kick(Signal& loop, long at, double gain) {
     }
 }
 
-// A light shaker: a short burst of high noise.
-void Shaker(Signal& loop, long at, Rng& rng, double gain) {
+// A burst of high noise SECONDS long: a highpass at HZ (resonance Q) over white noise, struck
+// with ATTACK and DECAY, for the shaker and the hi-hat.
+void HighNoise(Signal& loop, long at, Rng& rng, double gain, double hz, double q, double seconds, double attack,
+               double decay) {
     Biquad hp;
-    hp.Highpass(6000, 0.7);
-    const int len = Frames(0.06);
+    hp.Highpass(hz, q);
+    const int len = Frames(seconds);
     for (int j = 0; j < len; ++j) {
         const double t = TimeOf(j);
-        AddWrapped(loop, at + j, gain * hp.Process(rng.White()) * Strike(t, 0.003, 0.015));
+        AddWrapped(loop, at + j, gain * hp.Process(rng.White()) * Strike(t, attack, decay));
     }
 }
+
+// A light shaker: a short burst of high noise.
+void Shaker(Signal& loop, long at, Rng& rng, double gain) { HighNoise(loop, at, rng, gain, 6000, 0.7, 0.06, 0.003, 0.015); }
 
 // A bright lead note: a soft saw with a touch of vibrato once it has settled, for the tune
 // that carries on a phone's small speaker.
@@ -527,15 +532,7 @@ void Snare(Signal& loop, long at, Rng& rng, double gain) {
 }
 
 // A closed hi-hat: a tick of very high noise.
-void Hat(Signal& loop, long at, Rng& rng, double gain) {
-    Biquad hp;
-    hp.Highpass(7500, 0.8);
-    const int len = Frames(0.05);
-    for (int j = 0; j < len; ++j) {
-        const double t = TimeOf(j);
-        AddWrapped(loop, at + j, gain * hp.Process(rng.White()) * Strike(t, 0.0005, 0.012));
-    }
-}
+void Hat(Signal& loop, long at, Rng& rng, double gain) { HighNoise(loop, at, rng, gain, 7500, 0.8, 0.05, 0.0005, 0.012); }
 
 // Chords as MIDI notes (root first), two bars of four beats each.
 struct Chord { double root, third, fifth; };
