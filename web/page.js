@@ -105,21 +105,16 @@
       var coding = (response.headers.get('Content-Encoding') || 'identity').toLowerCase();
       var total = size || (coding === 'identity' ? Number(response.headers.get('Content-Length')) || 0 : 0);
       if (!response.body || !total) return response.arrayBuffer();
-      var reader = response.body.getReader(), parts = [], got = 0;
-      function pump() {
-        return reader.read().then(function (step) {
-          if (step.done) {
-            var all = new Uint8Array(got), at = 0;
-            parts.forEach(function (p) { all.set(p, at); at += p.length; });
-            return all.buffer;
-          }
-          parts.push(step.value);
-          got += step.value.length;
-          onProgress(Math.min(got, total), total);
-          return pump();
-        });
-      }
-      return pump();
+      var parts = [], got = 0;
+      return eachPiece(response, function (piece) {
+        parts.push(piece);
+        got += piece.length;
+        onProgress(Math.min(got, total), total);
+      }).then(function () {
+        var all = new Uint8Array(got), at = 0;
+        parts.forEach(function (p) { all.set(p, at); at += p.length; });
+        return all.buffer;
+      });
     }, function (e) {
       throw new Error(url + ': ' + (e.message || e));
     });
@@ -198,6 +193,23 @@
     return entries.sort(function (a, b) { return a.end - b.end; });
   }
 
+  // Hands each piece of a response's body to onPiece as it arrives (the whole body at once where
+  // the browser cannot stream it); resolves once the body has ended.
+  function eachPiece(response, onPiece) {
+    if (!response.body || !response.body.getReader) {
+      return response.arrayBuffer().then(function (all) { onPiece(new Uint8Array(all)); });
+    }
+    var reader = response.body.getReader();
+    function pump() {
+      return reader.read().then(function (step) {
+        if (step.done) return;
+        onPiece(step.value);
+        return pump();
+      });
+    }
+    return pump();
+  }
+
   // Downloads `url`, which is to be `size` bytes, into one buffer; onBytes(bytes, got) hears
   // each piece as it arrives. A body longer or shorter than `size` is an error.
   function downloadInto(url, size, onBytes) {
@@ -214,18 +226,7 @@
         if (got !== size) throw new Error(url + ': ' + got + ' bytes, not the ' + size + ' later.json says');
         return bytes;
       }
-      if (!response.body || !response.body.getReader) {
-        return response.arrayBuffer().then(function (all) { add(new Uint8Array(all)); return done(); });
-      }
-      var reader = response.body.getReader();
-      function pump() {
-        return reader.read().then(function (step) {
-          if (step.done) return done();
-          add(step.value);
-          return pump();
-        });
-      }
-      return pump();
+      return eachPiece(response, add).then(done);
     }, function (e) {
       throw new Error(url + ': ' + (e.message || e));
     });
