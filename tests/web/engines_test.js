@@ -89,9 +89,10 @@ function prefs(lines) {
     return [l.slice(7, eq), l.slice(eq + 1)];
   }));
 }
-// Firefox reports the rest's download, cut short when a page is left before it has arrived, as
-// an error of the page being left; that is no fault (the page's next load fetches it again).
-const cutShort = /^\[pageerror\] Failed to load ‘[^’]*\/later\.[0-9a-f]{16}\.bin’\. A ServiceWorker intercepted/;
+// Firefox reports a request of the site's cut short when a page is left before its answer came
+// (the rest's download, the browser's own favicon) as an error of the page being left; that is
+// no fault (the page's next load asks again, and each case checks that the game loads).
+const cutShort = /^\[pageerror\] Failed to load ‘http:\/\/127\.0\.0\.1:\d+\/[^’]*’\. A ServiceWorker intercepted the request and encountered an unexpected error\.$/;
 const bad = (lines) => lines.filter((l) => !cutShort.test(l) &&
   /\[pageerror\]|Aborted|Input script line|could not be (loaded|opened)|not available \(it did not answer/.test(l));
 
